@@ -1,0 +1,199 @@
+#include "app/dispatch.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "api/commands.h"
+#include "app/args.h"
+#include "app/deep_link.h"
+#include "files/commands.h"
+#include "games/commands.h"
+#include "update/commands.h"
+
+namespace qv {
+namespace {
+
+struct Call {
+  std::string_view name;
+  JsonWithDuplicates args;
+};
+
+using Immediate = Answer (*)(const CommandContext&, ArgReader&, const Call&);
+using TaskBody = Task<Answer> (*)(const CommandContext&, ArgReader&, const Call&);
+
+struct Command {
+  std::string_view name;
+  Immediate immediate;  // exactly one of the two is set
+  TaskBody task;
+};
+
+// Each entry reads its arguments in the command's fixed order, then runs the
+// body only when all of them were read.
+#define QV_READ_OR_FAIL(reader) \
+  if (const auto& failed = (reader).failure()) return *failed
+
+#define QV_TASK_READ_OR_FAIL(reader) \
+  if (const auto& failed = (reader).failure()) co_return *failed
+
+Task<Answer> read_qv_api(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto path = a.text("path");
+  auto body = a.optional_value("body");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await qv_api(ctx, std::move(path), std::move(body));
+}
+
+Task<Answer> read_qv_get(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto path = a.text("path");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await qv_get(ctx, std::move(path));
+}
+
+Task<Answer> read_game_close(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto product = a.text("productName");
+  auto exe = a.optional_text("exe");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await game_close(ctx, std::move(product), std::move(exe));
+}
+
+Task<Answer> read_game_remote(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto updater = a.text("updater");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await game_remote(ctx, std::move(updater));
+}
+
+Task<Answer> read_game_install(const CommandContext& ctx, ArgReader& a, const Call&) {
+  InstallRequest request;
+  request.game_id = a.text("gameId");
+  request.product_name = a.text("productName");
+  request.exe = a.optional_text("exe");
+  request.updater = a.text("updater");
+  request.pubkey = a.text("pubkey");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await game_install(ctx, std::move(request));
+}
+
+Task<Answer> read_game_uninstall(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto product = a.text("productName");
+  auto exe = a.optional_text("exe");
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await game_uninstall(ctx, std::move(product), std::move(exe));
+}
+
+Task<Answer> read_download_files(const CommandContext& ctx, ArgReader& a, const Call& call) {
+  auto game = a.text("game");
+  std::vector<DlItem> items;
+  if (const json* raw = a.required("items")) {
+    auto read = read_dl_items(*raw, call.args.members_with_duplicate_keys.contains("items"));
+    if (read) items = std::move(*read);
+    else a.refuse("items", read.failure().message);
+  }
+  QV_TASK_READ_OR_FAIL(a);
+  co_return co_await download_files(ctx, std::move(game), std::move(items));
+}
+
+Task<Answer> read_discord_login(const CommandContext& ctx, ArgReader&, const Call&) {
+  co_return co_await qv_discord_login(ctx);
+}
+Task<Answer> read_update_check(const CommandContext& ctx, ArgReader&, const Call&) {
+  co_return co_await launcher_update_check(ctx);
+}
+Task<Answer> read_update_install(const CommandContext& ctx, ArgReader&, const Call&) {
+  co_return co_await launcher_update_install(ctx);
+}
+
+Answer read_game_local(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto product = a.text("productName");
+  auto exe = a.optional_text("exe");
+  QV_READ_OR_FAIL(a);
+  return game_local(ctx, std::move(product), std::move(exe));
+}
+
+Answer read_game_launch(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto product = a.text("productName");
+  auto exe = a.optional_text("exe");
+  QV_READ_OR_FAIL(a);
+  return game_launch(ctx, std::move(product), std::move(exe));
+}
+
+Answer read_reveal_path(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto path = a.text("path");
+  QV_READ_OR_FAIL(a);
+  return reveal_path(ctx, std::move(path));
+}
+
+Answer read_hide_shortcuts(const CommandContext& ctx, ArgReader& a, const Call&) {
+  auto names = a.text_list("productNames");
+  QV_READ_OR_FAIL(a);
+  return games_hide_shortcuts(ctx, std::move(names));
+}
+
+Answer read_discord_cancel(const CommandContext& ctx, ArgReader&, const Call&) { return qv_discord_cancel(ctx); }
+Answer read_app_version(const CommandContext& ctx, ArgReader&, const Call&) { return app_version(ctx); }
+Answer read_has_session(const CommandContext& ctx, ArgReader&, const Call&) { return qv_has_session(ctx); }
+Answer read_deep_link_take(const CommandContext& ctx, ArgReader&, const Call&) { return deep_link_take(ctx); }
+
+constexpr std::array<Command, 18> COMMANDS{{
+    {"qv_api", nullptr, read_qv_api},
+    {"qv_get", nullptr, read_qv_get},
+    {"qv_has_session", read_has_session, nullptr},
+    {"qv_discord_login", nullptr, read_discord_login},
+    {"qv_discord_cancel", read_discord_cancel, nullptr},
+    {"game_local", read_game_local, nullptr},
+    {"game_launch", read_game_launch, nullptr},
+    {"game_close", nullptr, read_game_close},
+    {"game_remote", nullptr, read_game_remote},
+    {"game_install", nullptr, read_game_install},
+    {"game_uninstall", nullptr, read_game_uninstall},
+    {"games_hide_shortcuts", read_hide_shortcuts, nullptr},
+    {"download_files", nullptr, read_download_files},
+    {"reveal_path", read_reveal_path, nullptr},
+    {"app_version", read_app_version, nullptr},
+    {"deep_link_take", read_deep_link_take, nullptr},
+    {"launcher_update_check", nullptr, read_update_check},
+    {"launcher_update_install", nullptr, read_update_install},
+}};
+
+Task<void> run_task(const CommandContext& ctx, TaskBody body, std::shared_ptr<Call> call, Reply reply) {
+  ArgReader reader(call->name, call->args.value);
+  Answer answer = co_await body(ctx, reader, *call);
+  reply(std::move(answer));
+}
+
+}  // namespace
+
+Failure command_not_found(std::string_view name) {
+  return fail("command " + std::string(name) + " not found");
+}
+
+Answer app_version(const CommandContext& ctx) { return ordered_json(ctx.settings.version); }
+
+JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view member) {
+  JsonWithDuplicates out{json::object(), {}};
+  if (!request.value.is_object()) return out;
+  const auto it = request.value.find(member);
+  if (it == request.value.end()) return out;
+  out.value = std::move(*it);
+  const std::string prefix = std::string(member) + "/";
+  for (const auto& place : request.members_with_duplicate_keys)
+    if (place.starts_with(prefix)) out.members_with_duplicate_keys.insert(place.substr(prefix.size()));
+  return out;
+}
+
+bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWithDuplicates args, Reply reply) {
+  for (const Command& command : COMMANDS) {
+    if (command.name != name) continue;
+    if (command.immediate != nullptr) {
+      Call call{command.name, std::move(args)};
+      ArgReader reader(command.name, call.args.value);
+      reply(command.immediate(ctx, reader, call));
+    } else {
+      auto call = std::make_shared<Call>(Call{command.name, std::move(args)});
+      spawn_detached(run_task(ctx, command.task, std::move(call), std::move(reply)));
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// app/dispatch.h — the command handler: the eighteen page commands by name.
+//
+// A name is compared byte for byte. Commands answered at once run on the
+// calling (main) thread and reply before dispatch_command returns; the ten
+// others become detached tasks on the runtime, which read their arguments,
+// run the body and reply from a runtime thread. Every handled call gets
+// exactly one reply.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "runtime/host.h"
+
+namespace qv {
+
+using Reply = std::function<void(Answer)>;
+
+// The shell's own answer to a name outside the table.
+Failure command_not_found(std::string_view name);
+
+// `args` is the arguments object as parsed, with the members in which the
+// caller's parser saw a key given twice. Returns false, and does nothing, when
+// the name is not one of the eighteen.
+bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWithDuplicates args, Reply reply);
+
+// The arguments inside a parsed request: its member `member` (absent: an
+// empty object) with the duplicates noted under it.
+JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view member);
+
+// The version the app_version command answers.
+Answer app_version(const CommandContext& ctx);
+
+}  // namespace qv

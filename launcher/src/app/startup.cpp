@@ -1,0 +1,15 @@
+#include "app/startup.h"
+
+#include <curl/curl.h>
+#include <sodium.h>
+
+#include <cstdlib>
+
+namespace qv {
+
+void prepare_process() {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
+  if (sodium_init() < 0) std::abort();
+}
+
+}  // namespace qv

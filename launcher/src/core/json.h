@@ -1,0 +1,45 @@
+// core/json.h — JSON as the back end reads and writes it. Pure; any thread.
+//
+// `json` is a generic value: objects come out with their keys sorted (server
+// replies, ErrorReply, request bodies). `ordered_json` keeps insertion order
+// and is what answers are made of, so records are written in field order.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+// Compact text; bytes that are not UTF-8 become U+FFFD instead of throwing,
+// since outside text can hold them.
+std::string to_text(const json& value);
+std::string to_text(const ordered_json& value);
+
+// A generic value as an answer: its keys stay in sorted order.
+ordered_json as_answer(const json& value);
+
+// Parses one JSON text; nothing when it is not exactly one valid value.
+std::optional<json> parse_json(std::string_view text);
+
+// A parsed value, with the places where some object holds a key twice: for a
+// duplicate anywhere inside the top-level member "a", "a" is noted, and also
+// "a/b" when it lies inside a's member "b" (a top-level key given twice is
+// noted as itself).
+struct JsonWithDuplicates {
+  json value;
+  std::set<std::string> members_with_duplicate_keys;
+};
+std::optional<JsonWithDuplicates> parse_json_noting_duplicates(std::string_view text);
+
+// As parse_json, but also nothing when any object, at any depth, holds the
+// same key twice (the plain parser would keep the last one silently).
+std::optional<json> parse_json_unique_keys(std::string_view text);
+
+}  // namespace qv

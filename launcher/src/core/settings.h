@@ -1,0 +1,36 @@
+// core/settings.h — the settings of the build, as one value. Pure; any thread.
+//
+// Only main (and the headless host) read the compiled-in values; every other
+// piece takes a Settings, so tests build their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace qv {
+
+struct Settings {
+  std::string api_base;              // HTTPS address of the maker's API, ending in "/api"
+  std::string picture_host;          // host of the maker's file server; pictures must lie on it
+  std::string updater_endpoint;      // launcher update manifest, with "{{current_version}}"
+  std::string updater_pubkey;        // base64 of the minisign public-key file of launcher updates
+  std::string session_signing_key;   // 25 characters mixed into the session file's signature
+  std::string discord_login_prefix;  // the Discord sign-in address must begin with this
+  std::string ca_file;               // CA bundle for HTTPS; empty: the system's (test builds only)
+  std::string version;               // the package version, "1.0.16"
+
+  // "https://<picture_host>/": a picture address must begin with exactly these bytes.
+  std::string picture_url_prefix() const { return "https://" + picture_host + "/"; }
+};
+
+// The values compiled into this build.
+Settings compiled_settings();
+
+// Overrides one setting from "--<name>=VALUE" (names: api-base, picture-host,
+// updater-endpoint, updater-pubkey, session-signing-key,
+// discord-login-prefix, ca-file). Fails on an unknown name or a missing "=".
+Result<Unit> override_setting(Settings& settings, std::string_view argument);
+
+}  // namespace qv
