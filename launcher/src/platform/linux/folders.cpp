@@ -1,0 +1,61 @@
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/folders.h"
+
+namespace qv::platform {
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> home() { return env_path("HOME"); }
+
+std::optional<std::filesystem::path> xdg_home(const char* variable, const char* fallback) {
+  if (auto set = env_path(variable)) return set;
+  if (auto h = home()) return *h / fallback;
+  return std::nullopt;
+}
+
+// One entry of user-dirs.dirs: XDG_DOWNLOAD_DIR="$HOME/Downloads".
+std::optional<std::filesystem::path> user_dir(const char* key, const char* fallback) {
+  const auto h = home();
+  if (!h) return std::nullopt;
+  if (const auto config = xdg_home("XDG_CONFIG_HOME", ".config")) {
+    std::ifstream in(*config / "user-dirs.dirs");
+    const std::string prefix = std::string(key) + "=\"";
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') continue;
+      std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+      if (value.starts_with("$HOME/")) return *h / value.substr(6);
+      if (value.starts_with("/")) return std::filesystem::path(value);
+    }
+  }
+  return *h / fallback;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
+  switch (folder) {
+    case KnownFolder::downloads:
+      return user_dir("XDG_DOWNLOAD_DIR", "Downloads");
+    case KnownFolder::desktop:
+      return user_dir("XDG_DESKTOP_DIR", "Desktop");
+    case KnownFolder::start_menu:
+      if (auto data = xdg_home("XDG_DATA_HOME", ".local/share")) return *data / "applications";
+      return std::nullopt;
+    case KnownFolder::roaming_app_data:
+      return xdg_home("XDG_DATA_HOME", ".local/share");
+    case KnownFolder::temp:
+      if (auto tmp = env_path("TMPDIR")) return tmp;
+      return std::filesystem::path("/tmp");
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::platform
