@@ -1,0 +1,54 @@
+"""The headless command host's line protocol, from outside."""
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ.get("QV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+
+
+def run_host(lines, *settings):
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CONFIG_HOME=home + "/config",
+                   TMPDIR=home, XDG_RUNTIME_DIR=home)
+        done = subprocess.run([os.path.join(BIN, "qv-host"), *settings], input="".join(l + "\n" for l in lines),
+                              capture_output=True, text=True, env=env, timeout=60)
+    return done.returncode, [json.loads(l) for l in done.stdout.splitlines()], done.stderr
+
+
+class HostProtocol(unittest.TestCase):
+    def test_each_request_gets_one_answer_with_its_id(self):
+        code, out, _ = run_host([
+            '{"id":1,"cmd":"app_version","args":{}}',
+            '{"id":"two","cmd":"app_version"}',
+            '{"id":3,"cmd":"no_such_command","args":{}}',
+            '{"id":4,"cmd":"qv_get","args":{}}',
+            "not json",
+            "",
+        ])
+        self.assertEqual(code, 0)
+        by_id = {json.dumps(line.get("id")): line for line in out}
+        self.assertEqual(by_id["1"], {"id": 1, "ok": "1.0.16"})
+        self.assertEqual(by_id['"two"'], {"id": "two", "ok": "1.0.16"})
+        self.assertEqual(by_id["3"], {"id": 3, "error": "command no_such_command not found"})
+        self.assertEqual(by_id["4"]["error"], "invalid args `path` for command `qv_get`: missing required key path")
+        self.assertEqual(by_id["null"], {"id": None, "error": "qv-host: not a request"})
+        self.assertEqual(len(out), 5)
+
+    def test_waits_for_running_tasks_after_input_ends(self):
+        # Nothing listens on port 9: the task answers after stdin has closed.
+        code, out, _ = run_host(['{"id":1,"cmd":"qv_api","args":{"path":"/qv/me"}}'],
+                                "--api-base=https://127.0.0.1:9/api")
+        self.assertEqual(code, 0)
+        self.assertEqual([line["id"] for line in out], [1])
+
+    def test_refuses_unknown_settings(self):
+        code, out, err = run_host([], "--no-such-setting=1")
+        self.assertEqual(code, 2)
+        self.assertEqual(out, [])
+        self.assertIn("unknown setting: no-such-setting", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
