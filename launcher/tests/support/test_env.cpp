@@ -8,7 +8,9 @@
 namespace qv::test {
 
 TestEnv::TestEnv() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
+  // Taken once: a test's TMPDIR points into its own folder, gone after it.
+  static const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::string pattern = (base / "qv-test-XXXXXX").string();
   root_ = mkdtemp(pattern.data());
   for (const char* dir : {"home", "data", "config", "cache", "tmp", "runtime"})
     std::filesystem::create_directories(root_ / dir);
