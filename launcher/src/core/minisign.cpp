@@ -50,9 +50,9 @@ void copy_into(std::array<unsigned char, N>& out, std::string_view bytes) {
 }
 
 Result<std::string> unwrap(std::string_view base64_of_file) {
-  auto bytes = decode_base64(trim_white_space(base64_of_file));
+  auto bytes = decode_base64(trim_unicode_space(base64_of_file));
   if (!bytes) return fail("invalid base64");
-  if (!is_utf8(*bytes)) return fail("not UTF-8 text");
+  if (!is_valid_utf8(*bytes)) return fail("not UTF-8 text");
   return std::move(*bytes);
 }
 

@@ -53,29 +53,29 @@ std::optional<Decoded> decode_before(std::string_view s, std::size_t end) {
 
 }  // namespace
 
-bool is_white_space(char32_t c) {
+bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_unicode_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     auto d = decode_at(text, begin);
-    if (!d || !is_white_space(d->code_point)) break;
+    if (!d || !is_unicode_space(d->code_point)) break;
     begin += d->length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     auto d = decode_before(text, end);
-    if (!d || !is_white_space(d->code_point)) break;
+    if (!d || !is_unicode_space(d->code_point)) break;
     end -= d->length;
   }
   return text.substr(begin, end - begin);
 }
 
-bool is_utf8(std::string_view bytes) {
+bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     auto d = decode_at(bytes, at);
     if (!d) return false;

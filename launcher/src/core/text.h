@@ -9,14 +9,14 @@ namespace qv {
 // True for the code points with the Unicode White_Space property (the ASCII
 // blanks and controls 9-13, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,
 // U+2029, U+202F, U+205F, U+3000).
-bool is_white_space(char32_t c);
+bool is_unicode_space(char32_t c);
 
 // The text without white space at either end. Bytes that are not valid UTF-8
 // are never white space, so a broken sequence stays in the result.
-std::string_view trim_white_space(std::string_view text);
+std::string_view trim_unicode_space(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no encoded
 // surrogates, nothing above U+10FFFF).
-bool is_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace qv

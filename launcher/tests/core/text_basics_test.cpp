@@ -21,7 +21,7 @@ TEST(Text, TrimDropsUnicodeWhiteSpaceOnlyAtTheEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(trim_white_space(c.in), c.want);
+    EXPECT_EQ(trim_unicode_space(c.in), c.want);
   }
 }
 
@@ -36,7 +36,7 @@ TEST(Text, Utf8RefusesMalformedSequences) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(is_utf8(c.in), c.ok);
+    EXPECT_EQ(is_valid_utf8(c.in), c.ok);
   }
 }
 
