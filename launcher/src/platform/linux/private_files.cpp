@@ -1,0 +1,65 @@
+#include "platform/private_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace qv::platform {
+namespace {
+
+std::string error_text(int error) { return std::strerror(error); }
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+void make_private_folder(const std::filesystem::path& parent, std::string_view name) {
+  std::error_code ignored;
+  std::filesystem::create_directories(parent, ignored);
+  // mkdir never follows a link at the last place; an existing entry is left
+  // as it is and judged when a file is written into it.
+  ::mkdir((parent / name).c_str(), 0700);
+}
+
+Result<Unit> write_private_file(const std::filesystem::path& folder, std::string_view name,
+                                std::string_view bytes) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    return fail(error_text(EINVAL));
+  Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.fd < 0) return fail(error_text(errno));
+  struct stat info {};
+  if (::fstat(dir.fd, &info) != 0) return fail(error_text(errno));
+  if (info.st_uid != ::geteuid()) return fail(error_text(EPERM));
+  if ((info.st_mode & 077) != 0 && ::fchmod(dir.fd, 0700) != 0) return fail(error_text(errno));
+
+  const std::string file(name);
+  // Replaced, not rewritten in place: a link or a file someone still runs
+  // under that name is left alone and a new file takes the name.
+  if (::unlinkat(dir.fd, file.c_str(), 0) != 0 && errno != ENOENT) return fail(error_text(errno));
+  Descriptor out{::openat(dir.fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};
+  if (out.fd < 0) return fail(error_text(errno));
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(error_text(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) return fail(error_text(errno));
+  return Unit{};
+}
+
+}  // namespace qv::platform
