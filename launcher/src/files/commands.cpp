@@ -1,20 +1,28 @@
 #include "files/commands.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "files/picture_paths.h"
+#include "platform/desktop.h"
+#include "platform/folders.h"
+
 namespace qv {
 
-Result<std::vector<DlItem>> read_dl_items(const json& value, bool has_duplicate_keys) {
-  if (!value.is_array() || has_duplicate_keys) return fail("invalid type: expected a sequence of struct DlItem");
-  std::vector<DlItem> items;
-  for (const auto& item : value) {
-    if (!item.is_object() || !item.contains("url") || !item.contains("name") || !item["url"].is_string() ||
-        !item["name"].is_string())
-      return fail("invalid type: expected struct DlItem");
-    items.push_back({item["url"].get<std::string>(), item["name"].get<std::string>()});
-  }
-  return items;
-}
-
 Task<Answer> download_files(const CommandContext&, std::string, std::vector<DlItem>) { co_return not_available("download_files"); }
-Answer reveal_path(const CommandContext&, std::string) { return not_available("reveal_path"); }
+
+Answer reveal_path(const CommandContext&, std::string path) {
+  const auto downloads = platform::known_folder(platform::KnownFolder::downloads);
+  if (!downloads) return fail("unknown path");
+  const auto inside = path_inside(path, (*downloads / "QV-GAME").string());
+  if (!inside) return fail("bad path");
+  const std::filesystem::path target(*inside);
+  std::error_code ignored;
+  // The test follows links: a link to a picture shows the picture.
+  const auto opened = std::filesystem::is_regular_file(target, ignored) ? platform::show_file_in_file_manager(target)
+                                                                         : platform::open_folder(target);
+  if (!opened) return opened.failure();
+  return ordered_json(nullptr);
+}
 
 }  // namespace qv

@@ -1,0 +1,92 @@
+#include "files/names.h"
+
+#include <optional>
+
+#include "core/text.h"
+#include "core/utf8.h"
+
+namespace qv {
+namespace {
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+bool is_refused_in_name(char32_t c) {
+  switch (c) {
+    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
+      return true;
+    default:
+      return is_control(c);
+  }
+}
+
+// The last component of a text read as a Windows path, the way a path
+// library reads it: a leading drive ("C:") is a prefix, not a component;
+// empty and "." components are skipped. Nothing when no component is left or
+// the last one is "..".
+std::optional<std::string_view> last_component(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')))
+    path.remove_prefix(2);
+  std::optional<std::string_view> last;
+  size_t end = 0;
+  for (size_t start = 0; start <= path.size(); start = end + 1) {
+    end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == ".") continue;
+    last = part;
+  }
+  if (last && *last == "..") return std::nullopt;
+  return last;
+}
+
+// Where the extension starts: after the last "." that has text before it.
+std::optional<size_t> extension_dot(std::string_view component) {
+  const size_t dot = component.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return dot;
+}
+
+}  // namespace
+
+std::string sanitize_file_name(std::string_view s) {
+  std::u32string text = decode_utf8(s);
+  for (char32_t& c : text)
+    if (is_refused_in_name(c)) c = U'_';
+  size_t begin = 0, end = text.size();
+  while (begin < end && is_unicode_space(text[begin])) ++begin;
+  while (end > begin && is_unicode_space(text[end - 1])) --end;
+  while (begin < end && text[begin] == U'.') ++begin;
+  while (end > begin && text[end - 1] == U'.') --end;
+  std::u32string kept = text.substr(begin, std::min<size_t>(end - begin, 120));
+  if (kept.empty()) return "image";
+  return encode_utf8(kept);
+}
+
+std::string picture_extension(std::string_view url) {
+  const std::string_view path = url.substr(0, url.find('?'));
+  const auto component = last_component(path);
+  if (!component) return "jpg";
+  const auto dot = extension_dot(*component);
+  if (!dot) return "jpg";
+  std::u32string ext = decode_utf8(lower_case(component->substr(*dot + 1)));
+  // Not the full name rule (the extension keeps its own characters), but a
+  // control character or NUL would change which file is written.
+  for (char32_t& c : ext)
+    if (is_control(c)) c = U'_';
+  return encode_utf8(ext);
+}
+
+std::string picture_stem(std::string_view name) {
+  const auto component = last_component(name);
+  if (!component) return "image";
+  const auto dot = extension_dot(*component);
+  return sanitize_file_name(dot ? component->substr(0, *dot) : *component);
+}
+
+std::string numbered_file_name(std::string_view stem, std::string_view ext, unsigned k) {
+  std::string name(stem);
+  if (k > 1) name += " (" + std::to_string(k) + ")";
+  return name + "." + std::string(ext);
+}
+
+}  // namespace qv

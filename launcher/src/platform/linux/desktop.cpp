@@ -1,0 +1,114 @@
+#include "platform/desktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace qv::platform {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+struct Started {
+  pid_t pid = 0;
+  int error = 0;  // the system's error number when nothing was started
+};
+
+// Starts `argv` found on PATH, in a session of its own so that it outlives
+// the launcher.
+Started start(const Argv& argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The launcher's standard output may be a protocol channel (the headless
+  // host); nothing the child prints may reach it.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // A listener or lock inherited by a long-lived file manager would outlive us.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return {0, error};
+  return {pid, 0};
+}
+
+// Starts `argv`, not waited for by the caller. When it cannot be started, or
+// ends with a failure, `fallback` (when given) is started in its place. The
+// child is reaped on a thread of its own so that it never lingers.
+Result<Unit> start_detached(Argv argv, Argv fallback) {
+  const Started started = start(argv);
+  if (started.error != 0) {
+    if (fallback.empty()) return fail(std::system_category().message(started.error));
+    return start_detached(std::move(fallback), {});
+  }
+  std::thread([pid = started.pid, fallback = std::move(fallback)]() mutable {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!succeeded && !fallback.empty()) (void)start_detached(std::move(fallback), {});
+  }).detach();
+  return Unit{};
+}
+
+// A file: URI for a local path, every byte outside the unreserved set
+// percent-encoded; the result then needs no quoting inside a D-Bus literal.
+std::string file_uri(const std::filesystem::path& path) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path.native()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(HEX[c >> 4]);
+      uri.push_back(HEX[c & 15]);
+    }
+  }
+  return uri;
+}
+
+Argv file_manager_call(std::string_view method, const std::filesystem::path& path) {
+  return {"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+          "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1." + std::string(method),
+          "['" + file_uri(path) + "']", ""};
+}
+
+}  // namespace
+
+Result<Unit> show_file_in_file_manager(const std::filesystem::path& file) {
+  return start_detached(file_manager_call("ShowItems", file), {"xdg-open", file.parent_path().string()});
+}
+
+Result<Unit> open_folder(const std::filesystem::path& folder) {
+  return start_detached(file_manager_call("ShowFolders", folder), {"xdg-open", folder.string()});
+}
+
+Result<Unit> open_url_in_browser(std::string_view url) { return start_detached({"xdg-open", std::string(url)}, {}); }
+
+}  // namespace qv::platform
