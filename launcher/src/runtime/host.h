@@ -26,6 +26,12 @@ class Host {
 
   // Ends the application through the event loop (the window closes). Any thread.
   virtual void quit() = 0;
+
+  // Stops this copy being the one that later starts hand over to, so that a
+  // successor it starts itself (a restart, an updated launcher) runs instead
+  // of handing over to a copy that is about to end. Call before starting the
+  // successor. Nothing where there is no such channel. Any thread.
+  virtual void release_single_instance() {}
 };
 
 // Handed to every command body; lives as long as the process.

@@ -1,0 +1,48 @@
+#include "shell/handover_message.h"
+
+namespace qv::shell {
+namespace {
+
+std::string_view up_to_nul(const std::string& text) { return std::string_view(text.c_str()); }
+
+}  // namespace
+
+std::string encode_handover(const Handover& handover) {
+  std::string body;
+  body += up_to_nul(handover.cwd);
+  body += '\0';
+  for (const auto& arg : handover.args) {
+    const std::string_view text = up_to_nul(arg);
+    if (body.size() + text.size() + 1 > kMaxHandoverBody) break;
+    body += text;
+    body += '\0';
+  }
+  std::string message(kHandoverHeader, '\0');
+  for (size_t i = 0; i < kHandoverHeader; ++i)
+    message[i] = static_cast<char>((body.size() >> (8 * (kHandoverHeader - 1 - i))) & 0xFF);
+  return message + body;
+}
+
+std::optional<size_t> handover_body_length(std::string_view header) {
+  if (header.size() != kHandoverHeader) return std::nullopt;
+  size_t length = 0;
+  for (char c : header) length = (length << 8) | static_cast<unsigned char>(c);
+  if (length > kMaxHandoverBody) return std::nullopt;
+  return length;
+}
+
+std::optional<Handover> decode_handover_body(std::string_view body) {
+  if (body.empty() || body.back() != '\0') return std::nullopt;
+  std::vector<std::string> texts;
+  for (size_t start = 0; start < body.size();) {
+    const size_t end = body.find('\0', start);
+    texts.emplace_back(body.substr(start, end - start));
+    start = end + 1;
+  }
+    Handover handover;
+  handover.cwd = std::move(texts.front());
+  handover.args.assign(std::make_move_iterator(texts.begin() + 1), std::make_move_iterator(texts.end()));
+  return handover;
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,43 @@
+// shell/handover_message.h — what a later copy sends the running copy over
+// the single-instance channel: its arguments and working folder. Pure; any
+// thread.
+//
+// On the wire: the body's length as four bytes (most significant first),
+// then the working folder and each argument, each ended by a NUL byte. No
+// argument of a process can hold a NUL, so nothing needs escaping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::shell {
+
+struct Handover {
+  std::vector<std::string> args;  // the program path first
+  std::string cwd;
+  bool operator==(const Handover&) const = default;
+};
+
+// The largest body the running copy reads; a longer one is refused whole.
+inline constexpr size_t kMaxHandoverBody = 256 * 1024;
+inline constexpr size_t kHandoverHeader = 4;
+
+// The whole message. Arguments at the end that would take the body past the
+// limit are left out, so an oversized command line still brings the window
+// forward; a NUL inside a text ends that text.
+std::string encode_handover(const Handover& handover);
+
+// The body length announced by a header of kHandoverHeader bytes; nothing
+// when it is above the limit.
+std::optional<size_t> handover_body_length(std::string_view header);
+
+// The hand-over in a body: the working folder, then the arguments (none when
+// the later copy was started without even a program path). Nothing when the
+// body is not NUL-ended texts.
+std::optional<Handover> decode_handover_body(std::string_view body);
+
+}  // namespace qv::shell

@@ -1,0 +1,45 @@
+// shell/single_instance.h — at most one running copy per user: a later copy
+// hands its arguments and working folder to the running one and ends.
+//
+// The channel is a lock file and a local socket in the user's runtime folder
+// ($XDG_RUNTIME_DIR, or a private folder of ours under the temporary folder
+// when that is missing or not the user's own). Both descriptors are
+// close-on-exec, so games and installers never inherit them. A socket left
+// behind by a copy that crashed is replaced: only the lock's holder binds it.
+// The running copy accepts only peers of its own user and reads at most
+// kMaxHandoverBody bytes from each.
+//
+// `claim_single_instance` runs first in main, before GTK starts; the rest
+// needs the GLib main context of the main thread.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "shell/handover_message.h"
+
+namespace qv::shell {
+
+enum class InstanceClaim {
+  running_copy,  // this process is the running copy now
+  handed_over,   // another copy runs and took `mine`: end with status 0, writing nothing
+  on_its_own,    // the channel cannot be set up here: run without it
+};
+
+// Finds out whether a copy of `app_id` runs for this user. Blocks for a short
+// while when the running copy is itself still starting or just ending.
+// Writes nothing to standard output or error.
+InstanceClaim claim_single_instance(std::string_view app_id, const Handover& mine);
+
+// Delivers each later copy's hand-over to `deliver` on the main thread,
+// through the default GLib main context, from the time the loop runs. Does
+// nothing unless this process is the running copy. Main thread, once.
+void listen_for_later_copies(std::function<void(Handover)> deliver);
+
+// Stops being the running copy: a copy started from now on (a restart, an
+// updated launcher) runs by itself instead of handing over to this one, which
+// is about to end. Hand-overs already under way are still delivered. Any
+// thread; later calls do nothing.
+void release_single_instance();
+
+}  // namespace qv::shell

@@ -1,0 +1,45 @@
+#include "shell/handover_message.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::shell {
+namespace {
+
+std::optional<Handover> round_trip(const Handover& h) {
+  const std::string message = encode_handover(h);
+  const auto length = handover_body_length(std::string_view(message).substr(0, kHandoverHeader));
+  if (!length || *length != message.size() - kHandoverHeader) return std::nullopt;
+  return decode_handover_body(std::string_view(message).substr(kHandoverHeader));
+}
+
+TEST(HandoverMessage, CarriesEveryArgumentAndTheFolder) {
+  const Handover cases[] = {
+      {{"/opt/qv/qv-game", "qvgame://open?game=jx-birch", "", "two words"}, "/home/u/some folder"},
+      {{"/opt/qv/qv-game"}, ""},
+      {{}, "/"},
+      {{"/p", "\xFF\xFE not text", "\xE0\xB8\x81"}, "/tmp"},
+  };
+  for (const auto& h : cases) {
+    SCOPED_TRACE(h.cwd);
+    EXPECT_EQ(round_trip(h), h);
+  }
+}
+
+TEST(HandoverMessage, StaysUnderTheLimitByLeavingOutTrailingArguments) {
+  const Handover h{{"/p", "qvgame://open?game=ab", std::string(kMaxHandoverBody, 'x'), "after"}, "/w"};
+  const auto got = round_trip(h);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->args, (std::vector<std::string>{"/p", "qvgame://open?game=ab"}));
+  EXPECT_EQ(got->cwd, "/w");
+}
+
+TEST(HandoverMessage, RefusesWhatNoLaterCopySends) {
+  EXPECT_FALSE(handover_body_length(std::string("\x00\x04\x00\x01", 4)));  // one byte over the limit
+  EXPECT_TRUE(handover_body_length(std::string("\x00\x04\x00\x00", 4)));
+  EXPECT_FALSE(handover_body_length("abc"));
+  EXPECT_FALSE(decode_handover_body(""));
+  EXPECT_FALSE(decode_handover_body(std::string("/w\0/p", 5)));  // last text not ended
+}
+
+}  // namespace
+}  // namespace qv::shell
