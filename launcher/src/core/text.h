@@ -15,6 +15,9 @@ bool is_unicode_space(char32_t c);
 // are never white space, so a broken sequence stays in the result.
 std::string_view trim_unicode_space(std::string_view text);
 
+// True for text that is empty or only white space.
+bool is_blank(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no encoded
 // surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

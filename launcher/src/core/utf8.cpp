@@ -1,19 +1,53 @@
 #include "core/utf8.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include <algorithm>
+
+#include "core/unicode_tables.h"
 
 namespace qv {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-// The C.UTF-8 locale carries the Unicode case tables whatever locale the
-// process runs in; built once, never freed. Nothing when the system lacks
-// it, and then only ASCII letters are lowered.
-locale_t unicode_ctype() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return locale;
+bool in_ranges(const unicode::CodeRange* table, std::size_t count, char32_t c) {
+  const auto* end = table + count;
+  const auto* it = std::upper_bound(table, end, c, [](char32_t v, const unicode::CodeRange& r) { return v < r.first; });
+  return it != table && c <= (it - 1)->last;
+}
+
+bool is_cased(char32_t c) { return in_ranges(unicode::kCased, unicode::kCasedCount, c); }
+bool is_case_ignorable(char32_t c) { return in_ranges(unicode::kCaseIgnorable, unicode::kCaseIgnorableCount, c); }
+
+// A capital sigma is final when a cased letter comes before it and none after
+// it, looking through case-ignorable characters on both sides.
+bool is_final_sigma(const std::u32string& text, std::size_t at) {
+  bool cased_before = false;
+  for (std::size_t i = at; i > 0;) {
+    const char32_t c = text[--i];
+    if (is_case_ignorable(c)) continue;
+    cased_before = is_cased(c);
+    break;
+  }
+  if (!cased_before) return false;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (is_case_ignorable(c)) continue;
+    return !is_cased(c);
+  }
+  return true;
+}
+
+const unicode::SpecialMapping* find_special(char32_t c) {
+  for (std::size_t i = 0; i < unicode::kLowerSpecialCount; ++i)
+    if (unicode::kLowerSpecial[i].from == c) return &unicode::kLowerSpecial[i];
+  return nullptr;
+}
+
+char32_t simple_lower(char32_t c) {
+  const auto* end = unicode::kLowerSingle + unicode::kLowerSingleCount;
+  const auto* it = std::lower_bound(unicode::kLowerSingle, end, c,
+                                    [](const unicode::CodeMapping& m, char32_t v) { return m.from < v; });
+  return it != end && it->from == c ? it->to : c;
 }
 
 }  // namespace
@@ -99,18 +133,20 @@ std::string encode_utf8(std::u32string_view text) {
 std::string valid_utf8(std::string_view bytes) { return encode_utf8(decode_utf8(bytes)); }
 
 std::string lower_case(std::string_view text) {
+  const std::u32string chars = decode_utf8(text);
   std::u32string out;
-  for (char32_t c : decode_utf8(text)) {
-    if (c == 0x130) {  // the one unconditional mapping to two scalar values
-      out.push_back(U'i');
-      out.push_back(0x307);
-      continue;
-    }
-    if (unicode_ctype() == nullptr) {
+  out.reserve(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c < 0x80) {
       out.push_back(c >= U'A' && c <= U'Z' ? c + 32 : c);
-      continue;
+    } else if (c == 0x3A3) {
+      out.push_back(is_final_sigma(chars, i) ? 0x3C2 : 0x3C3);
+    } else if (const auto* special = find_special(c)) {
+      out.append(special->to, special->length);
+    } else {
+      out.push_back(simple_lower(c));
     }
-    out.push_back(static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode_ctype())));
   }
   return encode_utf8(out);
 }

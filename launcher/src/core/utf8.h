@@ -15,7 +15,9 @@ std::string encode_utf8(std::u32string_view text);
 // `bytes` with every invalid sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 
-// Full Unicode lower-casing (U+0130 becomes two scalar values).
+// Full Unicode lower-casing by the tables compiled in (never the C
+// locale, so every platform answers the same): U+0130 becomes two scalar
+// values, a capital sigma ending a word becomes the final form.
 std::string lower_case(std::string_view text);
 
 }  // namespace qv

@@ -1,5 +1,9 @@
-// platform/files.h — creating files that must not replace anything. Any
-// thread; blocks on the disk.
+// platform/files.h — file tests, path rules of the system, and creating
+// files that must not replace anything. Any thread; blocks on the disk.
+//
+// Paths given as text are UTF-8, as the registry and the page give them. A
+// text that holds a NUL, or is not UTF-8, names nothing: it never reaches
+// the system.
 #pragma once
 
 #include <filesystem>
@@ -21,5 +25,26 @@ using CreateOutcome = std::variant<Created, NameTaken, WriteFailed>;
 // replaced: that is NameTaken. A failure after the file was created leaves
 // it in part.
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// True when the path names an existing regular file (links followed), not a
+// folder.
+bool is_file(std::string_view path);
+
+// Deletes the file; true when it was deleted.
+bool remove_file(std::string_view path);
+
+// True for a path that begins at a root (on Linux "/").
+bool is_absolute_path(std::string_view path);
+
+// True when `name` is a relative path that stays inside the folder it is
+// joined to: not empty, not absolute, no ".." part.
+bool stays_inside(std::string_view name);
+
+// `folder` and `name` joined by the system's rules: one separator is added
+// unless the folder already ends in one.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The folder part of a path ("" when it has none).
+std::string folder_of(std::string_view path);
 
 }  // namespace qv::platform

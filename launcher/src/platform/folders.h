@@ -21,4 +21,23 @@ enum class KnownFolder {
 
 std::optional<std::filesystem::path> known_folder(KnownFolder folder);
 
+// The folders Windows names by environment variables. On Linux the variable
+// of the same name is used when it holds an absolute path (so tests can
+// point it anywhere); otherwise its stand-in: PUBLIC none (there is no
+// all-users profile), APPDATA $XDG_DATA_HOME, ProgramData /usr/local/share,
+// TEMP the temporary folder. Nothing when it cannot be determined.
+enum class EnvironmentFolder {
+  public_profile,  // PUBLIC
+  app_data,        // APPDATA
+  program_data,    // ProgramData
+  temp,            // TEMP
+};
+
+std::optional<std::filesystem::path> environment_folder(EnvironmentFolder folder);
+
+// Where a programs menu lies below APPDATA or ProgramData
+// ("Microsoft\Windows\Start Menu\Programs" on Windows; on Linux the
+// desktop's applications folder, so APPDATA's is the user's menu).
+std::filesystem::path start_menu_programs_below_app_data();
+
 }  // namespace qv::platform

@@ -1,15 +1,24 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+
+#include "core/text.h"
 
 namespace qv::platform {
 namespace {
 
 std::string error_text(int error) { return std::system_category().message(error); }
+
+// A text the system may be given as a path.
+bool usable(std::string_view path) {
+  return !path.empty() && path.find('\0') == std::string_view::npos && is_valid_utf8(path);
+}
 
 }  // namespace
 
@@ -34,6 +43,44 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
   }
   if (::close(fd) != 0 && errno != EINTR) return WriteFailed{error_text(errno)};
   return Created{};
+}
+
+bool is_file(std::string_view path) {
+  if (!usable(path)) return false;
+  struct stat st {};
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool remove_file(std::string_view path) {
+  if (!usable(path)) return false;
+  return ::unlink(std::string(path).c_str()) == 0;
+}
+
+bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+bool stays_inside(std::string_view name) {
+  if (name.empty() || is_absolute_path(name)) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+std::string folder_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
 }
 
 }  // namespace qv::platform

@@ -58,4 +58,23 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> environment_folder(EnvironmentFolder folder) {
+  switch (folder) {
+    case EnvironmentFolder::public_profile:
+      return env_path("PUBLIC");
+    case EnvironmentFolder::app_data:
+      if (auto set = env_path("APPDATA")) return set;
+      return known_folder(KnownFolder::roaming_app_data);
+    case EnvironmentFolder::program_data:
+      if (auto set = env_path("ProgramData")) return set;
+      return std::filesystem::path("/usr/local/share");
+    case EnvironmentFolder::temp:
+      if (auto set = env_path("TEMP")) return set;
+      return known_folder(KnownFolder::temp);
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path start_menu_programs_below_app_data() { return "applications"; }
+
 }  // namespace qv::platform

@@ -1,0 +1,236 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace qv::platform {
+namespace {
+
+std::string error_text(int error) { return std::strerror(error); }
+
+std::optional<std::uint32_t> pid_from_name(std::string_view name) {
+  std::uint32_t pid = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (ec != std::errc() || end != name.data() + name.size() || pid == 0) return std::nullopt;
+  return pid;
+}
+
+template <class F>
+void for_each_pid(F visit) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (const auto pid = pid_from_name(entry->d_name)) visit(*pid);
+  }
+}
+
+std::optional<std::string> exe_of(std::uint32_t pid) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  std::string target(4096, '\0');
+  while (true) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The parent of a process, from /proc/<pid>/stat ("pid (comm) state ppid …",
+// where comm may itself hold parentheses and blanks).
+std::optional<std::uint32_t> parent_of(std::uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return std::nullopt;
+  std::size_t start = close + 4;  // past ") S "
+  const std::size_t end = stat.find(' ', start);
+  std::uint32_t ppid = 0;
+  const auto [p, ec] = std::from_chars(stat.data() + start, stat.data() + (end == std::string::npos ? stat.size() : end), ppid);
+  if (ec != std::errc()) return std::nullopt;
+  return ppid;
+}
+
+// The argument vector as the system wants it; the strings stay owned here.
+struct Argv {
+  std::vector<std::string> items;
+  std::vector<char*> pointers;
+  Argv(std::string_view program, const std::vector<std::string>& args) {
+    items.emplace_back(program);
+    items.insert(items.end(), args.begin(), args.end());
+    for (auto& s : items) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+// A path or argument the system cannot take (a NUL would cut it short).
+bool passable(std::string_view text) { return text.find('\0') == std::string_view::npos; }
+
+Result<Unit> check_start(std::string_view program, const std::vector<std::string>& args) {
+  if (!is_absolute_path(program) || !passable(program)) return fail(error_text(ENOENT));
+  for (const auto& a : args)
+    if (!passable(a)) return fail(error_text(EINVAL));
+  return Unit{};
+}
+
+// In a forked child, before exec: only async-signal-safe calls.
+void reset_child_signals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void null_standard_descriptors() {
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null < 0) return;
+  for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  if (null > 2) ::close(null);
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> list_processes() {
+  std::vector<ProcessEntry> out;
+  for_each_pid([&](std::uint32_t pid) { out.push_back({pid, exe_of(pid)}); });
+  return out;
+}
+
+Result<Unit> start_detached(std::string_view program, const std::vector<std::string>& args,
+                            std::string_view working_folder) {
+  if (auto ok = check_start(program, args); !ok) return ok;
+  if (!passable(working_folder)) return fail(error_text(ENOENT));
+  Argv argv(program, args);
+  const std::string folder(working_folder);
+
+  // The grandchild reports a failed chdir or exec through this pipe; a
+  // successful exec closes it unseen.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return fail(error_text(errno));
+
+  // Two forks: the middle child starts a new session, forks the program and
+  // ends at once, so the program is nobody's child here and never lingers
+  // as a zombie of the launcher.
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int e = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return fail(error_text(e));
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    ::setsid();
+    const pid_t program_pid = ::fork();
+    if (program_pid != 0) ::_exit(program_pid < 0 ? 1 : 0);
+    reset_child_signals();
+    null_standard_descriptors();
+    // Keep only the report pipe (as descriptor 3) beyond the standard three.
+    if (report[1] != 3) {
+      ::dup2(report[1], 3);
+      ::close(report[1]);
+    }
+    ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    ::closefrom(4);
+    int error = 0;
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) error = errno;
+    if (error == 0) {
+      ::execve(argv.pointers[0], argv.pointers.data(), environ);
+      error = errno;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(3, &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof error) && error != 0) return fail(error_text(error));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(error_text(EAGAIN));
+  return Unit{};
+}
+
+Result<int> run_and_wait(std::string_view program, const std::vector<std::string>& args) {
+  if (auto ok = check_start(program, args); !ok) return ok.failure();
+  Argv argv(program, args);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv.pointers[0], &actions, &attr, argv.pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return fail(error_text(spawned));
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return fail(error_text(errno));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+void end_process(std::uint32_t pid, EndMode mode) {
+  // Process 1 would take the whole machine with it.
+  if (pid <= 1 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return;
+  if (mode == EndMode::plain) {
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    return;
+  }
+  std::multimap<std::uint32_t, std::uint32_t> children;
+  for_each_pid([&](std::uint32_t p) {
+    if (const auto parent = parent_of(p)) children.emplace(*parent, p);
+  });
+  std::vector<std::uint32_t> tree{pid};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const auto [first, last] = children.equal_range(tree[i]);
+    for (auto it = first; it != last; ++it) tree.push_back(it->second);
+  }
+  // Stop the whole tree first so that no member can start another before it ends.
+  for (const auto p : tree) ::kill(static_cast<pid_t>(p), SIGSTOP);
+  for (const auto p : tree) ::kill(static_cast<pid_t>(p), SIGKILL);
+}
+
+}  // namespace qv::platform
