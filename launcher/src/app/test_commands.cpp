@@ -1,0 +1,45 @@
+#include "app/test_commands.h"
+
+#include <string>
+#include <utility>
+
+#include "app/args.h"
+#include "runtime/runtime.h"
+
+namespace qv {
+
+#ifdef QV_TEST_BUILD
+
+namespace {
+
+Task<void> emit_then_answer(const CommandContext& ctx, std::string event, ordered_json payload, Reply reply) {
+  ctx.host.emit(event, payload);
+  reply(std::move(payload));
+  co_return;
+}
+
+}  // namespace
+
+bool dispatch_test_command(const CommandContext& ctx, std::string_view name, const JsonWithDuplicates& args,
+                           const Reply& reply) {
+  if (name != "test_emit") return false;
+  ArgReader a(name, args.value);
+  auto event = a.text("event");
+  auto payload = a.optional_value("payload");
+  if (const auto& failed = a.failure()) {
+    reply(*failed);
+    return true;
+  }
+  spawn_detached(emit_then_answer(ctx, std::move(event), as_answer(payload.value_or(json())), reply));
+  return true;
+}
+
+#else
+
+bool dispatch_test_command(const CommandContext&, std::string_view, const JsonWithDuplicates&, const Reply&) {
+  return false;
+}
+
+#endif
+
+}  // namespace qv

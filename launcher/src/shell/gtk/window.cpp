@@ -1,0 +1,306 @@
+#include "shell/gtk/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/main_queue.h"
+#include "shell/gtk/scheme.h"
+
+namespace qv::shell {
+namespace {
+
+MainWindow*& current() {
+  static MainWindow* w = nullptr;
+  return w;
+}
+
+struct LoopEnd {
+  bool ended = false;
+  int status = 0;
+  bool restart = false;
+};
+LoopEnd& loop_end() {
+  static LoopEnd e;
+  return e;
+}
+
+std::string lower_scheme_of(std::string_view url) {
+  char* scheme = g_uri_parse_scheme(std::string(url).c_str());
+  if (scheme == nullptr) return {};
+  std::string out(scheme);
+  g_free(scheme);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool is_openable(const MainWindow& w, std::string_view url) {
+  const std::string scheme = lower_scheme_of(url);
+  const auto& schemes = w.options.grant.openable_schemes;
+  return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+}
+
+// A page address that is not ours goes to the default browser, if at all.
+void hand_to_browser(const MainWindow& w, const std::string& url) {
+  if (is_openable(w, url)) open_in_default_handler(w, url, [](Result<Unit>) {});
+}
+
+void emit_resized(MainWindow& w) {
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  ordered_json payload{{"width", width}, {"height", height}};
+  post_to_main([payload] {
+    if (MainWindow* m = main_window()) deliver_event(*m, RESIZED_EVENT, payload);
+  });
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto& w = *static_cast<MainWindow*>(data);
+  if (event->width != w.last_width || event->height != w.last_height) {
+    w.last_width = event->width;
+    w.last_height = event->height;
+    emit_resized(w);
+  }
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  // The size may not change (a maximised window restored to the same size),
+  // yet the page's maximise button must follow the state.
+  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+    emit_resized(*static_cast<MainWindow*>(data));
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer) {
+  current() = nullptr;
+  end_loop(0);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto& w = *static_cast<MainWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (is_app_url(uri)) return FALSE;
+      const std::string scheme = lower_scheme_of(uri);
+      const auto kind = webkit_navigation_action_get_navigation_type(action);
+      const bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                            kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+      // Embedded frames (videos) load other origins; a followed link or a
+      // scheme the web view cannot show leaves the app for the browser.
+      if (followed || (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data" &&
+                       scheme != "blob")) {
+        webkit_policy_decision_ignore(decision);
+        hand_to_browser(w, uri);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      webkit_policy_decision_ignore(decision);
+      if (!is_app_url(uri)) hand_to_browser(w, uri);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+      const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
+      if (is_app_url(uri)) return FALSE;
+      // The window never shows another origin's page.
+      webkit_policy_decision_ignore(decision);
+      hand_to_browser(w, uri);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const auto& w = *static_cast<MainWindow*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, w.options.app_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(w.options.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The session drives the one window there is instead of opening another.
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
+                     MainWindow* m = main_window();
+                     return m != nullptr ? m->view : nullptr;
+                   }),
+                   nullptr);
+}
+
+void set_default_icon(const std::string& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  const bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
+                  gdk_pixbuf_loader_close(loader, nullptr);
+  // An icon that does not load leaves the window with the toolkit's default.
+  if (ok) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
+void paint_window_background(GtkWindow* window, const WindowSettings::Rgba& c) {
+  char css[96];
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }", unsigned{c.red},
+                unsigned{c.green}, unsigned{c.blue}, c.alpha / 255.0);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace
+
+MainWindow* main_window() { return current(); }
+
+Result<Unit> open_main_window(Options options) {
+  if (current() != nullptr) return fail("the window \"" + options.window.label + "\" already exists");
+  // Lives until the window is destroyed; the process ends soon after.
+  auto* w = new MainWindow{std::move(options)};
+  const WindowSettings& ws = w->options.window;
+
+  const std::string data_dir = w->options.data_dir.string();
+  const std::string cache_dir = w->options.cache_dir.string();
+  // A persistent data manager: without a base folder WebKit keeps web
+  // storage in memory and the page forgets its settings between runs.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_app_scheme(context, w->options.files);
+  if (w->options.allow_automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), w);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  install_bridge(content);
+  GObject* made = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                     "user-content-manager", content, "is-controlled-by-automation",
+                                                     w->options.allow_automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  if (made == nullptr || !WEBKIT_IS_WEB_VIEW(made)) return fail("the web view could not be created");
+  w->view = WEBKIT_WEB_VIEW(made);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
+                           ws.background.alpha / 255.0};
+  webkit_web_view_set_background_color(w->view, &background);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+
+  if (w->options.icon_png) set_default_icon(*w->options.icon_png);
+  w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w->window, ws.title.c_str());
+  gtk_window_set_role(w->window, ws.label.c_str());
+  gtk_window_set_default_size(w->window, ws.width, ws.height);
+  GdkGeometry hints{};
+  hints.min_width = ws.min_width;
+  hints.min_height = ws.min_height;
+  gtk_window_set_geometry_hints(w->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_decorated(w->window, ws.decorated ? TRUE : FALSE);
+  gtk_window_set_resizable(w->window, ws.resizable ? TRUE : FALSE);
+  if (ws.centred) gtk_window_set_position(w->window, GTK_WIN_POS_CENTER);
+  paint_window_background(w->window, ws.background);
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "configure-event", G_CALLBACK(on_configure), w);
+  g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), w);
+  g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), nullptr);
+  current() = w;
+
+  webkit_web_view_load_uri(w->view, app_url(ws.page).c_str());
+  gtk_widget_show_all(GTK_WIDGET(w->window));
+  gtk_window_present(w->window);
+  return Unit{};
+}
+
+bool is_maximized(const MainWindow& w) { return gtk_window_is_maximized(w.window); }
+
+bool is_minimized(const MainWindow& w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+  return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+void toggle_maximize(MainWindow& w) {
+  if (is_maximized(w)) gtk_window_unmaximize(w.window);
+  else gtk_window_maximize(w.window);
+}
+
+void start_dragging(MainWindow& w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(w.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+void bring_forward(MainWindow& w) {
+  gtk_window_deiconify(w.window);
+  gtk_widget_show(GTK_WIDGET(w.window));
+  gtk_window_present(w.window);
+}
+
+void open_in_default_handler(const MainWindow& w, const std::string& url, std::function<void(Result<Unit>)> done) {
+  if (!is_openable(w, url)) {
+    done(fail("not allowed to open the address: " + url));
+    return;
+  }
+  auto* kept = new std::function<void(Result<Unit>)>(std::move(done));
+  g_app_info_launch_default_for_uri_async(
+      url.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(Result<Unit>)>> finish(static_cast<std::function<void(Result<Unit>)>*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*finish)(Unit{});
+        } else {
+          std::string message = error != nullptr ? error->message : "the address could not be opened";
+          g_clear_error(&error);
+          (*finish)(fail(std::move(message)));
+        }
+      },
+      kept);
+}
+
+void end_loop(int status) {
+  LoopEnd& e = loop_end();
+  if (!e.ended) {
+    e.ended = true;
+    e.status = status;
+  }
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+int loop_status() { return loop_end().status; }
+
+void restart_after_loop() { loop_end().restart = true; }
+
+bool is_restart_requested() { return loop_end().restart; }
+
+}  // namespace qv::shell

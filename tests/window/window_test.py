@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""The real launcher window under Xvfb, driven through WebKitWebDriver.
+
+Starts a private Xvfb and WebKitWebDriver, which starts the launcher with
+--automation in a fresh HOME. Checks the window as the X server sees it, the
+page served from the embedded files, calls and events through __SHELL__, web
+storage that lasts into the next run, and that closing the window ends the
+process. Every process it starts is ended before it exits.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+SCREEN = (1920, 1080)
+WINDOW = (1280, 760)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, probe, limit=60.0):
+    """Polls `probe` until it returns something truthy; a generous limit, for
+    slow machines, that only ends a hung run."""
+    end = time.monotonic() + limit
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.1)
+
+
+class WebDriver:
+    def __init__(self, port):
+        self.base = "http://127.0.0.1:%d" % port
+        self.session = None
+
+    def request(self, method, path, body=None, timeout=60):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"null")["value"]
+        except urllib.error.HTTPError as e:
+            raise AssertionError("WebDriver %s %s: %s" % (method, path, e.read().decode(errors="replace")))
+
+    def is_up(self):
+        try:
+            return self.request("GET", "/status", timeout=2) is not None
+        except (OSError, AssertionError):
+            return False
+
+    def start(self, binary, args):
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
+        self.session = self.request("POST", "/session", caps)["sessionId"]
+
+    def end(self):
+        if self.session:
+            try:
+                self.request("DELETE", "/session/" + self.session, timeout=20)
+            except (OSError, AssertionError):
+                pass
+            self.session = None
+
+    def s(self, method, path, body=None):
+        return self.request(method, "/session/%s%s" % (self.session, path), body)
+
+    def run(self, script, *args):
+        return self.s("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, body, *args):
+        """`body` is an expression of a promise; its outcome comes back as
+        {"ok": value} or {"error": text}."""
+        script = ("const done = arguments[arguments.length - 1];"
+                  "Promise.resolve().then(() => " + body + ")"
+                  ".then((v) => done({ok: v === undefined ? null : v}), (e) => done({error: e}));")
+        return self.s("POST", "/execute/async", {"script": script, "args": list(args)})
+
+
+def launcher_pids(home):
+    """Our launcher's processes: its executable, started with our HOME."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath("/proc/%s/exe" % entry) != LAUNCHER:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if ("HOME=" + home).encode() in f.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
+class RealWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="qv-window-")
+        home = os.path.join(cls.tmp, "home")
+        env = dict(os.environ)
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_RUNTIME_DIR=os.path.join(cls.tmp, "run"), TMPDIR=os.path.join(cls.tmp, "tmp"))
+        for d in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"):
+            os.makedirs(env[d], mode=0o700, exist_ok=True)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["GDK_BACKEND"] = "x11"
+        env["NO_AT_BRIDGE"] = "1"
+        cls.home, cls.env = home, env
+        cls.procs = []
+
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
+                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        cls.procs.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            display = f.readline().strip()
+        if not display:
+            raise AssertionError("Xvfb did not start")
+        env["DISPLAY"] = ":" + display
+
+        port = free_port()
+        cls.driver_log = open(os.path.join(cls.tmp, "webdriver.log"), "w")
+        driver = subprocess.Popen(["WebKitWebDriver", "--host=127.0.0.1", "--port=%d" % port], env=env,
+                                  stdout=cls.driver_log, stderr=subprocess.STDOUT, start_new_session=True)
+        cls.procs.append(driver)
+        cls.wd = WebDriver(port)
+        wait_for("WebKitWebDriver", cls.wd.is_up)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wd.end()
+        for p in reversed(cls.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        # Nothing of ours may outlive the test.
+        for pid in launcher_pids(cls.home):
+            os.kill(pid, signal.SIGKILL)
+        cls.driver_log.close()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def start_launcher(self):
+        self.wd.start(LAUNCHER, ["--automation"])
+        wait_for("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
+
+    def x_window(self):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
+        m = re.search(r'^\s*(0x[0-9a-f]+) "QV-GAME": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree, re.M)
+        self.assertIsNotNone(m, "no window titled QV-GAME:\n" + tree)
+        return m.group(1), tuple(int(v) for v in m.groups()[1:])
+
+    def xprop(self, wid, prop):
+        return subprocess.run(["xprop", "-id", wid, prop], env=self.env, capture_output=True, text=True).stdout
+
+    def test_window_page_calls_events_storage_and_close(self):
+        self.start_launcher()
+        wd = self.wd
+
+        with self.subTest("the window: undecorated, 1280x760, centred, 860x560 at least"):
+            wid, (w, h, x, y) = self.x_window()
+            self.assertEqual((w, h), WINDOW)
+            self.assertEqual((x, y), ((SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2))
+            # Motif hints: flags bit 2 = decorations given, and they are none.
+            hints = self.xprop(wid, "_MOTIF_WM_HINTS")
+            self.assertRegex(hints, r"= 0x2, 0x0, 0x0")
+            self.assertIn("minimum size: 860 by 560", self.xprop(wid, "WM_NORMAL_HINTS"))
+            self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), list(WINDOW))
+
+        with self.subTest("the page comes from the embedded files"):
+            self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
+            self.assertEqual(wd.s("GET", "/title"), "QV-GAME")
+            # The brand mark decoded as a PNG of its real size: bytes and type are right.
+            self.assertEqual(wd.run("const i = document.querySelector('#titlebar img');"
+                                    "return i.complete ? i.naturalWidth : -1"), 368)
+            self.assertEqual(wd.run_async("fetch('qv://app/no-such-file.js').then((r) => r.status)"), {"ok": 404})
+            self.assertEqual(wd.run("return getComputedStyle(document.body).backgroundColor"), "rgb(6, 6, 7)")
+
+        with self.subTest("calls from the page get their answers, failures as plain text"):
+            cases = [
+                ("app_version", {}, {"ok": "1.0.16"}),
+                ("no_such_command", {}, {"error": "command no_such_command not found"}),
+                ("App_Version", {}, {"error": "command App_Version not found"}),
+                ("test_emit", {"payload": 1},
+                 {"error": "invalid args `event` for command `test_emit`: missing required key event"}),
+            ]
+            for cmd, args, want in cases:
+                self.assertEqual(wd.run_async("__SHELL__.core.invoke(arguments[0], arguments[1])", cmd, args), want,
+                                 cmd)
+            self.assertEqual(wd.run("return document.getElementById('version').textContent"), "1.0.16")
+
+        with self.subTest("an event from a back-end thread reaches the page before the answer behind it"):
+            got = wd.run_async(
+                "(async () => {"
+                "  const seen = [];"
+                "  const stop = await __SHELL__.event.listen('qv://dl', (e) => seen.push(e.payload));"
+                "  await __SHELL__.event.listen('qv://progress', (e) => seen.push(['other', e.payload]));"
+                "  const answer = await __SHELL__.core.invoke('test_emit', {event: 'qv://dl', payload: {n: 1, s: 'x'}});"
+                "  const before = seen.slice();"
+                "  stop();"
+                "  await __SHELL__.core.invoke('test_emit', {event: 'qv://dl', payload: 2});"
+                "  return {answer, before, after: seen};"
+                "})()")
+            self.assertEqual(got, {"ok": {"answer": {"n": 1, "s": "x"}, "before": [{"n": 1, "s": "x"}],
+                                          "after": [{"n": 1, "s": "x"}]}})
+
+        with self.subTest("shell operations: window queries, the opener's schemes"):
+            win = "__SHELL__.window.getCurrentWindow()"
+            self.assertEqual(wd.run_async(win + ".isMaximized()"), {"ok": False})
+            self.assertEqual(wd.run_async(win + ".isMinimized()"), {"ok": False})
+            self.assertIn("ok", wd.run_async(win + ".onResized(() => {})"))
+            for url in ("file:///etc/passwd", "javascript:alert(1)", "qv://app/index.html", "not a url"):
+                r = wd.run_async("__SHELL__.opener.openUrl(arguments[0])", url)
+                self.assertEqual(r, {"error": "not allowed to open the address: " + url}, url)
+
+        with self.subTest("the window never leaves the app's origin"):
+            wd.run("location.href = 'data:text/html,<p>elsewhere</p>'")
+            wd.run("const a = document.createElement('a'); a.href = 'http://127.0.0.1:9/';"
+                   "document.body.appendChild(a); a.click();")
+            time.sleep(0.5)  # let a wrongly allowed navigation start, if any
+            self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
+
+        with self.subTest("web storage is written for the next run"):
+            wd.run("localStorage.setItem('qv.lang', 'en')")
+
+        pids = wait_for("the launcher's process", lambda: launcher_pids(self.home))
+        with self.subTest("closing the window ends the process"):
+            # The page's own close button does not wait for the promise either.
+            wd.run("setTimeout(() => __SHELL__.window.getCurrentWindow().close(), 50); return null")
+            wait_for("the launcher to end", lambda: not any(os.path.exists("/proc/%d" % p) and
+                                                         not self.is_zombie(p) for p in pids))
+        wd.end()
+
+        with self.subTest("the next run finds the page's storage"):
+            self.start_launcher()
+            self.assertEqual(wd.run("return localStorage.getItem('qv.lang')"), "en")
+            wd.end()
+
+    @staticmethod
+    def is_zombie(pid):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+
+
+if __name__ == "__main__":
+    if not LAUNCHER:
+        sys.exit("usage: window_test.py <qv-game>")
+    unittest.main(verbosity=2)
