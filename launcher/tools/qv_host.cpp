@@ -36,6 +36,10 @@ class StdoutHost final : public qv::Host {
   }
   void bring_window_forward() override { write_line(qv::ordered_json{{"event", "host://window-forward"}, {"payload", nullptr}}); }
   void quit() override { write_line(qv::ordered_json{{"event", "host://quit"}, {"payload", nullptr}}); }
+  // The host holds no lock; the line shows a test that the call was made.
+  void release_single_instance() override {
+    write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+  }
 
   void begin_call() {
     std::lock_guard lock(mutex_);

@@ -1,15 +1,74 @@
 #include "core/json.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace qv {
+namespace {
+
+// The library's own float writer always reads back right but is not always
+// the shortest text (20.359281437125748 for 34/167 of 100), so numbers with
+// a fraction are written here; everything else is the library's.
+template <class J>
+void write_text(const J& value, std::string& out) {
+  switch (value.type()) {
+    case J::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += J(it.key()).dump(-1, ' ', false, J::error_handler_t::replace);
+        out += ':';
+        write_text(it.value(), out);
+      }
+      out += '}';
+      return;
+    }
+    case J::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value) {
+        if (!first) out += ',';
+        first = false;
+        write_text(item, out);
+      }
+      out += ']';
+      return;
+    }
+    case J::value_t::number_float: {
+      const double d = value.template get<double>();
+      out += std::isfinite(d) ? number_text(d) : "null";
+      return;
+    }
+    default:
+      out += value.dump(-1, ' ', false, J::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string number_text(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) std::abort();
+  std::string text(buffer, end);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
 
 std::string to_text(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  write_text(value, out);
+  return out;
 }
 
 std::string to_text(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  std::string out;
+  write_text(value, out);
+  return out;
 }
 
 ordered_json as_answer(const json& value) { return ordered_json(value); }

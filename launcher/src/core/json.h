@@ -18,9 +18,14 @@ using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
 // Compact text; bytes that are not UTF-8 become U+FFFD instead of throwing,
-// since outside text can hold them.
+// since outside text can hold them. A number with a fraction is written as
+// number_text writes it.
 std::string to_text(const json& value);
 std::string to_text(const ordered_json& value);
+
+// A finite double as the shortest decimal text that reads back as the same
+// double, with ".0" after a whole number: "25.0", "37.5", "33.33333333333333".
+std::string number_text(double value);
 
 // A generic value as an answer: its keys stay in sorted order.
 ordered_json as_answer(const json& value);

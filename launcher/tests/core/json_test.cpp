@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qv {
 
 TEST(Json, GenericValuesSortKeysRecordsKeepFieldOrder) {
@@ -45,6 +47,32 @@ TEST(Json, DuplicateKeysAreNotedWhereTheyOccur) {
     }
     EXPECT_EQ(parse_json_unique_keys(c.text).has_value(), c.valid && c.noted.empty());
   }
+}
+
+}  // namespace qv
+
+namespace qv {
+
+TEST(Json, NumbersWithAFractionAreWrittenShortest) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {25.0, "25.0"}, {100.0, "100.0"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {37.5, "37.5"},
+      {1.0 / 3.0 * 100.0, "33.33333333333333"}, {34.0 / 167.0 * 100.0, "20.35928143712575"},
+      {1e21, "1e+21"}, {0.1, "0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(number_text(c.value), c.text);
+    EXPECT_EQ(to_text(json(c.value)), c.text);
+  }
+  ordered_json record;
+  record["p"] = 34.0 / 167.0 * 100.0;
+  record["list"] = {1, 2.5, "x", nullptr, true};
+  record["n"] = std::nan("");
+  EXPECT_EQ(to_text(record), R"({"p":20.35928143712575,"list":[1,2.5,"x",null,true],"n":null})");
+  EXPECT_EQ(to_text(json{{"b", 1}, {"a", "\xff"}}), "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}");
 }
 
 }  // namespace qv

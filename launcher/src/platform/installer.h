@@ -1,0 +1,45 @@
+// platform/installer.h — starting an update installer that outlives the
+// launcher, and what that needs from the system. Any thread.
+//
+// The installer is written into a folder of its own that only this user can
+// enter, and started on its own: in a session of its own, without any of the
+// launcher's descriptors (its standard streams are the null device), so the
+// single-instance socket, listeners and the host's pipes never leak into it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/package_kind.h"
+#include "core/result.h"
+
+namespace qv::platform {
+
+// Whether this system can start an installer of that kind. On Linux an ELF
+// executable or a "#!" script stands in for the Windows executable installer.
+bool can_start_installer(PackageKind kind);
+
+// A new folder under the temporary folder, named from `prefix` and random
+// characters, mode 0700; created afresh, so nothing planted there in advance
+// (a link or a folder of someone else) is used. Fails with the system's text.
+Result<std::filesystem::path> make_private_folder(std::string_view prefix);
+
+// Writes `bytes` as the new file `name` inside `folder`, executable by its
+// owner only; never follows a link and never opens a file that exists.
+// Fails with the system's text.
+Result<std::filesystem::path> write_installer(const std::filesystem::path& folder, std::string_view name,
+                                              std::string_view bytes);
+
+// Starts the installer with these arguments (after its own path) and does
+// not wait for it. Fails with the system's text when it cannot be started.
+Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments);
+
+// The launcher's own command-line arguments, without the program path.
+std::vector<std::string> own_arguments();
+
+// Ends the process at once with `status`, after flushing standard output.
+[[noreturn]] void end_process(int status);
+
+}  // namespace qv::platform

@@ -1,0 +1,136 @@
+#include "platform/installer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/folders.h"
+
+extern char** environ;
+
+namespace qv::platform {
+namespace {
+
+Failure system_failure(int error) { return fail(std::strerror(error)); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports a failure of the close itself (a write that did
+  // not reach the disk shows here).
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool can_start_installer(PackageKind kind) {
+  return kind == PackageKind::elf_executable || kind == PackageKind::script;
+}
+
+Result<std::filesystem::path> make_private_folder(std::string_view prefix) {
+  const auto temp = known_folder(KnownFolder::temp);
+  if (!temp) return fail("no temporary folder");
+  std::string pattern = (*temp / (std::string(prefix) + "XXXXXX")).string();
+  // mkdtemp makes the folder with mode 0700 and fails on anything that is
+  // already there under that name, a link included.
+  if (::mkdtemp(pattern.data()) == nullptr) return system_failure(errno);
+  return std::filesystem::path(pattern);
+}
+
+Result<std::filesystem::path> write_installer(const std::filesystem::path& folder, std::string_view name,
+                                              std::string_view bytes) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) return system_failure(errno);
+  const std::string file_name(name);
+  Fd file(::openat(dir.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  if (file.get() < 0) return system_failure(errno);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_failure(errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (file.close() != 0) return system_failure(errno);
+  return folder / file_name;
+}
+
+Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv_text{installer.string()};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Its own session, so it outlives the launcher; plain signal handling, not
+  // whatever the launcher's threads had blocked or ignored.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv_text[0].c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) return system_failure(rc);
+  return Unit{};
+}
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> out;
+  size_t start = 0;
+  bool first = true;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    if (!first) out.push_back(all.substr(start, end - start));
+    first = false;
+    start = end + 1;
+  }
+  return out;
+}
+
+void end_process(int status) {
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,74 @@
+#include "core/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+
+namespace {
+
+// The C runtime's splitting rule (CommandLineToArgvW for arguments after the
+// program name), so each quoted form is checked by reading it back.
+std::vector<std::string> split_windows_command_line(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size()) {
+      size_t backslashes = 0;
+      while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
+      if (i < line.size() && line[i] == '"') {
+        arg.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          arg += '"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          arg += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+        continue;
+      }
+      arg.append(backslashes, '\\');
+      if (i >= line.size() || (!quoted && (line[i] == ' ' || line[i] == '\t'))) break;
+      arg += line[i++];
+    }
+    out.push_back(arg);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(WindowsCommandLine, QuotesWhereNeededAndEveryArgumentReadsBackUnchanged) {
+  const struct {
+    const char* argument;
+    const char* written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", R"("")"},
+      {"a b", R"("a b")"},
+      {"a\tb", "\"a\tb\""},
+      {"/P", R"("/P")"},
+      {"qvgame://open?game=jx", R"("qvgame://open?game=jx")"},
+      {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(a"b)", R"(a\"b)"},
+      {R"(C:\dir\)", R"(C:\dir\)"},
+      {R"(C:\my dir\)", R"("C:\my dir\\")"},
+      {R"(a\"b)", R"(a\\\"b)"},
+      {R"(a\\b)", R"(a\\b)"},
+      {R"(\\server\share\x y)", R"("\\server\share\x y")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(quote_windows_argument(c.argument), c.written);
+  }
+  std::vector<std::string> all;
+  for (const auto& c : cases) all.emplace_back(c.argument);
+  EXPECT_EQ(split_windows_command_line(windows_command_line(all)), all);
+}
+
+}  // namespace qv
