@@ -23,14 +23,9 @@ bool can_start_installer(PackageKind kind);
 
 // A new folder under the temporary folder, named from `prefix` and random
 // characters, mode 0700; created afresh, so nothing planted there in advance
-// (a link or a folder of someone else) is used. Fails with the system's text.
-Result<std::filesystem::path> make_private_folder(std::string_view prefix);
-
-// Writes `bytes` as the new file `name` inside `folder`, executable by its
-// owner only; never follows a link and never opens a file that exists.
-// Fails with the system's text.
-Result<std::filesystem::path> write_installer(const std::filesystem::path& folder, std::string_view name,
-                                              std::string_view bytes);
+// (a link or a folder of someone else) is used. The installer goes in with
+// write_private_file (platform/private_files.h). Fails with the system's text.
+Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix);
 
 // Starts the installer with these arguments (after its own path) and does
 // not wait for it. Fails with the system's text when it cannot be started.

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,34 +21,13 @@ namespace {
 
 Failure system_failure(int error) { return fail(std::strerror(error)); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports a failure of the close itself (a write that did
-  // not reach the disk shows here).
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 bool can_start_installer(PackageKind kind) {
   return kind == PackageKind::elf_executable || kind == PackageKind::script;
 }
 
-Result<std::filesystem::path> make_private_folder(std::string_view prefix) {
+Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix) {
   const auto temp = known_folder(KnownFolder::temp);
   if (!temp) return fail("no temporary folder");
   std::string pattern = (*temp / (std::string(prefix) + "XXXXXX")).string();
@@ -57,26 +35,6 @@ Result<std::filesystem::path> make_private_folder(std::string_view prefix) {
   // already there under that name, a link included.
   if (::mkdtemp(pattern.data()) == nullptr) return system_failure(errno);
   return std::filesystem::path(pattern);
-}
-
-Result<std::filesystem::path> write_installer(const std::filesystem::path& folder, std::string_view name,
-                                              std::string_view bytes) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.get() < 0) return system_failure(errno);
-  const std::string file_name(name);
-  Fd file(::openat(dir.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-  if (file.get() < 0) return system_failure(errno);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_failure(errno);
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (file.close() != 0) return system_failure(errno);
-  return folder / file_name;
 }
 
 Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
