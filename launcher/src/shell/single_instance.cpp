@@ -215,13 +215,18 @@ gboolean on_listener_readable(gint fd, GIOCondition, gpointer user) {
 
 }  // namespace
 
-InstanceClaim claim_single_instance(std::string_view app_id, const Handover& mine) {
+InstanceClaim claim_single_instance(std::string_view app_id, std::vector<std::string> args) {
   const auto folder = channel_folder(app_id);
   if (!folder) return InstanceClaim::on_its_own;
   const std::string base = *folder + "/" + std::string(app_id);
   const std::string socket_path = base + ".sock";
   const int lock_fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd < 0) return InstanceClaim::on_its_own;
+  Handover mine{std::move(args), {}};
+  if (char* cwd = getcwd(nullptr, 0)) {
+    mine.cwd = cwd;
+    std::free(cwd);
+  }
   const std::string message = encode_handover(mine);
 
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/handover_message.h"
 
@@ -26,10 +28,11 @@ enum class InstanceClaim {
   on_its_own,    // the channel cannot be set up here: run without it
 };
 
-// Finds out whether a copy of `app_id` runs for this user. Blocks for a short
+// Finds out whether a copy of `app_id` runs for this user, and if so hands it
+// `args` (the program path first) and our working folder. Blocks for a short
 // while when the running copy is itself still starting or just ending.
 // Writes nothing to standard output or error.
-InstanceClaim claim_single_instance(std::string_view app_id, const Handover& mine);
+InstanceClaim claim_single_instance(std::string_view app_id, std::vector<std::string> args);
 
 // Delivers each later copy's hand-over to `deliver` on the main thread,
 // through the default GLib main context, from the time the loop runs. Does

@@ -29,12 +29,7 @@ void log_line(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::shell::Handover mine{{argv, argv + argc}, {}};
-  if (char* cwd = getcwd(nullptr, 0)) {
-    mine.cwd = cwd;
-    free(cwd);
-  }
-  switch (qv::shell::claim_single_instance("qv-probe", mine)) {
+  switch (qv::shell::claim_single_instance("qv-probe", {argv, argv + argc})) {
     case qv::shell::InstanceClaim::handed_over:
       _exit(0);
     case qv::shell::InstanceClaim::on_its_own:
