@@ -181,6 +181,35 @@ TEST_F(SingleInstanceTest, AnOversizedMessageIsRefusedAndTheChannelStaysUsable) 
   EXPECT_EQ(lines[1], handover_line({"still-works"}, elsewhere_));
 }
 
+TEST_F(SingleInstanceTest, APeerOfAnotherUserIsNotHeard) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  start_running_copy();
+  // Let the other user reach the socket, so that only the peer check stands in its way.
+  const fs::path path = env_.root() / "runtime" / "qv-probe.sock";
+  fs::permissions(env_.root(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(path, fs::perms::all);
+  const std::string message = encode_handover({{kProbe, "qvgame://open?game=intruder"}, "/"});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(11);
+    (void)send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+    char ack = 0;
+    _exit(recv(fd, &ack, 1, 0) == 1 ? 12 : 0);  // closed (or reset) without an answer
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  hand_over({"own-user"});
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], handover_line({"own-user"}, elsewhere_));
+}
+
 TEST_F(SingleInstanceTest, ChannelDescriptorsAreNotInherited) {
   Child running = start_running_copy();
   const fs::path fds = "/proc/" + std::to_string(running.pid) + "/fd";
