@@ -125,6 +125,7 @@ class RealWindow(unittest.TestCase):
         env["GDK_BACKEND"] = "x11"
         env["NO_AT_BRIDGE"] = "1"
         cls.home, cls.env = home, env
+        cls.opened_log = cls.install_fake_browser(env)
         cls.procs = []
 
         read_fd, write_fd = os.pipe()
@@ -162,6 +163,32 @@ class RealWindow(unittest.TestCase):
             os.kill(pid, signal.SIGKILL)
         cls.driver_log.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def install_fake_browser(cls, env):
+        """The desktop's default handler for the opener's schemes, in the fresh
+        XDG folders: it writes each address it is given to a file."""
+        log = os.path.join(cls.tmp, "opened.txt")
+        recorder = os.path.join(cls.tmp, "record-url")
+        with open(recorder, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % log)
+        os.chmod(recorder, 0o755)
+        apps = os.path.join(env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps, exist_ok=True)
+        kinds = ["x-scheme-handler/" + k for k in ("http", "https", "mailto", "tel")]
+        with open(os.path.join(apps, "qv-test-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nNoDisplay=true\n"
+                    "MimeType=%s;\n" % (recorder, ";".join(kinds)))
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join("%s=qv-test-browser.desktop\n" % k for k in kinds))
+        return log
+
+    def opened(self):
+        try:
+            with open(self.opened_log) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
 
     def start_launcher(self):
         self.wd.start(LAUNCHER, ["--automation"])
@@ -236,12 +263,48 @@ class RealWindow(unittest.TestCase):
                 r = wd.run_async("__SHELL__.opener.openUrl(arguments[0])", url)
                 self.assertEqual(r, {"error": "not allowed to open the address: " + url}, url)
 
-        with self.subTest("the window never leaves the app's origin"):
-            wd.run("location.href = 'data:text/html,<p>elsewhere</p>'")
-            wd.run("const a = document.createElement('a'); a.href = 'http://127.0.0.1:9/';"
-                   "document.body.appendChild(a); a.click();")
-            time.sleep(0.5)  # let a wrongly allowed navigation start, if any
+        with self.subTest("addresses for the browser reach the default handler; the window stays on the app"):
+            self.assertEqual(wd.run_async("__SHELL__.opener.openUrl('https://example.test/open')"), {"ok": None})
+            self.assertEqual(wd.run_async("__SHELL__.opener.openUrl('mailto:team@example.test')"), {"ok": None})
+            link = ("const a = document.createElement('a'); a.href = arguments[0]; a.target = arguments[1];"
+                    "a.textContent = 'link'; document.body.appendChild(a);"
+                    "a.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, button: 0,"
+                    "  ctrlKey: arguments[2], shiftKey: arguments[3]})); a.remove();")
+            wd.run(link, "https://example.test/blank", "_blank", False, False)
+            wd.run(link, "https://example.test/ctrl", "", True, False)
+            wd.run(link, "https://example.test/shift", "", False, True)
+            wd.run(link, "https://example.test/plain", "", False, False)
+            wd.run(link, "file:///etc/hostname", "_blank", False, False)
+            wd.run("setTimeout(() => { location.href = 'https://example.test/script'; }, 0)")
+            want = sorted(["https://example.test/open", "mailto:team@example.test", "https://example.test/blank",
+                           "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain",
+                           "https://example.test/script"])
+            try:
+                wait_for("the default handler", lambda: len(self.opened()) >= len(want), limit=30)
+            except AssertionError:
+                pass  # the comparison below shows what did arrive
+            self.assertEqual(sorted(self.opened()), want)
             self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
+            self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+
+        with self.subTest("a frame of another origin cannot call the shell"):
+            got = wd.run_async(
+                "new Promise((resolve) => {"
+                "  const f = document.createElement('iframe');"
+                "  window.addEventListener('message', (e) => { f.remove(); resolve(e.data); }, {once: true});"
+                "  f.src = 'data:text/html,<script>' + encodeURIComponent("
+                "    'const h = window.webkit && window.webkit.messageHandlers.qvshell;'"
+                "    + 'const says = (v) => parent.postMessage(v, \"*\");'"
+                "    + 'if (!h) says(\"no handler\");'"
+                "    + 'else h.postMessage({token: \"guess\", op: \"core:invoke\", name: \"app_version\", args: \"{}\"})'"
+                "    + '.then((r) => says(\"reply \" + r), (e) => says(\"rejected \" + e));'"
+                "    ) + '</script>';"
+                "  document.body.appendChild(f);"
+                "})")
+            # Whether such a frame sees the handler at all is WebKit's choice;
+            # if it does, the shell turns the call away.
+            self.assertIn(got, [{"ok": "no handler"},
+                                {"ok": 'reply {"error":"the shell takes calls only from the app\'s own page"}'}])
 
         with self.subTest("web storage is written for the next run"):
             wd.run("localStorage.setItem('qv.lang', 'en')")

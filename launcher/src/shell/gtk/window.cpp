@@ -127,6 +127,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
 }
 
+// A main-frame load of another origin never shows its error page: the app's
+// page stays. One that failed before any answer (an unknown host) still goes
+// to the browser, as an answered one does from the response check.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  if (failing_uri == nullptr || is_app_url(failing_uri)) return FALSE;
+  const bool stopped_by_us =
+      error != nullptr && (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                           g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
+  if (!stopped_by_us) hand_to_browser(*static_cast<MainWindow*>(data), failing_uri);
+  return TRUE;
+}
+
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   const auto& w = *static_cast<MainWindow*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -211,6 +223,7 @@ Result<Unit> open_main_window(Options options) {
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
+  g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), w);
 
   if (w->options.icon_png) set_default_icon(*w->options.icon_png);
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
