@@ -216,6 +216,16 @@ class RealWindow(unittest.TestCase):
             self.assertRegex(hints, r"= 0x2, 0x0, 0x0")
             self.assertIn("minimum size: 860 by 560", self.xprop(wid, "WM_NORMAL_HINTS"))
             self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), list(WINDOW))
+            self.assertIn("Icon (64 x 64)", self.xprop(wid, "_NET_WM_ICON"))
+
+        with self.subTest("resizing: onResized hears it, and the window keeps its minimum size"):
+            wd.run_async("__SHELL__.window.getCurrentWindow().onResized((e) => (window.__sizes = window.__sizes || [])"
+                         ".push(e.payload))")
+            for asked, got in (((1000, 700), (1000, 700)), ((500, 400), (860, 560)), (WINDOW, WINDOW)):
+                wd.s("POST", "/window/rect", {"width": asked[0], "height": asked[1]})
+                size = {"width": got[0], "height": got[1]}
+                wait_for("the size %r" % (got,), lambda: size in (wd.run("return window.__sizes || []") or []))
+                self.assertEqual(self.x_window()[1][:2], got)
 
         with self.subTest("the page comes from the embedded files"):
             self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
