@@ -247,7 +247,7 @@ class RealWindow(unittest.TestCase):
             for cmd, args, want in cases:
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke(arguments[0], arguments[1])", cmd, args), want,
                                  cmd)
-            self.assertEqual(wd.run("return document.getElementById('version').textContent"), "1.0.16")
+            self.assertEqual(wd.run("return document.getElementById('appVersion').textContent"), "QV-GAME v1.0.16")
 
         with self.subTest("an event from a back-end thread reaches the page before the answer behind it"):
             got = wd.run_async(
