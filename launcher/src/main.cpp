@@ -11,11 +11,13 @@
 #include "app/app_context.h"
 #include "app/assets.h"
 #include "app/dispatch.h"
+#include "app/instance.h"
 #include "app/startup.h"
 #include "app/test_commands.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
 #include "shell/shell.h"
+#include "shell/single_instance.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ class WindowHost final : public qv::Host {
   void emit(std::string_view event, const qv::ordered_json& payload) override { qv::shell::emit(event, payload); }
   void bring_window_forward() override { qv::shell::bring_window_forward(); }
   void quit() override { qv::shell::quit(); }
+  void release_single_instance() override { qv::shell::release_single_instance(); }
 };
 
 [[noreturn]] void fail_to_run(std::string_view why) {
@@ -106,6 +109,8 @@ qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandCo
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The new program must become the running copy, not hand over to this one.
+  qv::shell::release_single_instance();
   execv("/proc/self/exe", argv.data());
   fail_to_run("the program could not be started again");
 }
@@ -120,24 +125,26 @@ int main(int argc, char** argv) {
   const LaunchOptions launch = read_launch_options(argc, argv, settings);
   static const qv::AppContext app = build_context_on_startup_thread(settings);
 
-  // HOOK single instance: a later copy hands its arguments and working folder
-  // to the running copy and ends here with status 0, before GTK starts or any
-  // window exists. The running copy delivers each hand-over to
-  // on_second_instance on the main thread through qv::shell::run_on_main.
+  // A later copy ends here, before GTK starts or any window exists.
+  if (qv::shell::claim_single_instance(app.identifier, original_args) == qv::shell::InstanceClaim::handed_over)
+    _exit(0);
+  static WindowHost host;
+  qv::shell::listen_for_later_copies(
+      [](qv::shell::Handover later) { qv::on_second_instance(host, later.args, later.cwd); });
 
   if (auto ready = qv::shell::init(&argc, &argv); !ready) fail_to_run(ready.failure().message);
 
-  static WindowHost host;
   static const qv::CommandContext ctx{settings, host};
   if (auto made = qv::shell::create_main_window(window_options(app, ctx, launch.allow_automation)); !made) {
     std::fprintf(stderr, "QV-GAME: %s\n", made.failure().message.c_str());
     _exit(1);
   }
 
-  // HOOK setup step: app_setup(ctx) runs here, on the main thread, once the
-  // window exists (URL-scheme registration, a deep link among our arguments).
+  qv::app_setup(original_args);
 
   const int status = qv::shell::run();
+  // From here on a new start must not hand over to this ending copy.
+  qv::shell::release_single_instance();
   if (qv::shell::restart_requested()) restart(original_args);
   // Runtime workers may still be parked: end without static destructors.
   std::fflush(stdout);
