@@ -39,8 +39,6 @@ EFFECTIVE_LINK = (
 
 
 class SingleInstance(window_test.RealWindow):
-    test_window_page_calls_events_storage_and_close = None  # the window test's own, run there
-
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -158,4 +156,7 @@ class SingleInstance(window_test.RealWindow):
 if __name__ == "__main__":
     if not LAUNCHER:
         sys.exit("usage: single_instance_test.py <qv-game>")
-    unittest.main(verbosity=2)
+    # Only this file's tests: the window test's own, inherited with its set-up, run there.
+    own = [name for name in vars(SingleInstance) if name.startswith("test")]
+    suite = unittest.TestSuite(SingleInstance(name) for name in own)
+    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
