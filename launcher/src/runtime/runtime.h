@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -35,10 +36,18 @@ auto run_blocking(F work) -> Task<std::invoke_result_t<F&>> {
   using T = std::invoke_result_t<F&>;
   static_assert(!std::is_void_v<T>, "run_blocking needs a value; return qv::Unit");
   auto executor = co_await asio::this_coro::executor;
+  // The initiation below is copied around by asio's coroutine machinery,
+  // which GCC 12 gets wrong for captures that own memory (a std::string is
+  // freed from the wrong place). It therefore carries only a raw pointer;
+  // the pool thread takes ownership of the work.
+  F* owned = new F(std::move(work));
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
-      [work = std::move(work), executor](auto handler) mutable {
-        std::thread([work = std::move(work), executor, handler = std::move(handler)]() mutable {
-          T value = work();
+      [owned, executor](auto handler) {
+        std::thread([owned, executor, handler = std::move(handler)]() mutable {
+          T value = [owned] {
+            std::unique_ptr<F> taken(owned);
+            return (*taken)();
+          }();
           auto target = asio::get_associated_executor(handler, executor);
           asio::post(target, [handler = std::move(handler), value = std::move(value)]() mutable {
             std::move(handler)(std::move(value));

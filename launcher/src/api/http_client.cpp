@@ -1,0 +1,281 @@
+#include "api/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+
+namespace qv {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::uint64_t> parse_length(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// The state of one transfer, shared with libcurl's callbacks.
+struct Transfer {
+  const HttpRequest& request;
+  HttpResponse& response;
+  bool follows_redirects;
+  HttpHead block;           // the header block being read
+  bool in_block = false;
+  bool head_announced = false;
+  bool aborted_by_us = false;
+  bool too_large = false;
+};
+
+// Header lines arrive one by one; a block starts with the status line and
+// ends with an empty line. Only the final block, not a 1xx (or a redirect
+// that libcurl is about to follow), is the reply's head.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  const std::string_view line = trim(std::string_view(data, bytes));
+  if (!t.in_block) {
+    if (line.empty()) return bytes;
+    t.block = HttpHead{};
+    t.in_block = true;
+    // "HTTP/1.1 200 OK" or "HTTP/2 200"
+    const size_t space = line.find(' ');
+    if (space != std::string_view::npos) {
+      std::string_view rest = line.substr(space + 1);
+      const size_t end = std::min(rest.find(' '), rest.size());
+      if (auto code = parse_length(rest.substr(0, end))) t.block.status = static_cast<long>(*code);
+    }
+    return bytes;
+  }
+  if (!line.empty()) {
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      std::string name = lower(trim(line.substr(0, colon)));
+      std::string value(trim(line.substr(colon + 1)));
+      if (name == "content-length") t.block.content_length = parse_length(value);
+      t.block.headers.emplace_back(std::move(name), std::move(value));
+    }
+    return bytes;
+  }
+  t.in_block = false;
+  const long status = t.block.status;
+  if (status >= 100 && status < 200) return bytes;
+  const bool redirect = status >= 300 && status < 400 && t.block.header("location").has_value();
+  if (redirect && t.follows_redirects) return bytes;
+  t.response.head = std::move(t.block);
+  t.response.head_arrived = true;
+  if (!t.head_announced) {
+    t.head_announced = true;
+    if (t.request.sink.on_head && !t.request.sink.on_head(t.response.head)) {
+      t.aborted_by_us = true;
+      return 0;  // any other count makes libcurl end the transfer
+    }
+  }
+  return bytes;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  const std::string_view piece(data, bytes);
+  if (t.request.sink.on_piece) {
+    if (!t.request.sink.on_piece(piece)) {
+      t.aborted_by_us = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    return bytes;
+  }
+  if (t.response.body.size() + bytes > t.request.max_body) {
+    t.too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t.response.body.append(piece);
+  return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.request.cancel != nullptr && t.request.cancel->load()) {
+    t.aborted_by_us = true;
+    return 1;
+  }
+  return 0;
+}
+
+// The options that make a client what it is; false when libcurl refuses one.
+bool apply_client_options(CURL* h, const HttpOptions& o) {
+  bool ok = true;
+  const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  if (!o.user_agent.empty()) set(curl_easy_setopt(h, CURLOPT_USERAGENT, o.user_agent.c_str()));
+  if (o.connect_limit) set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_limit->count())));
+  if (!o.ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, o.ca_file.c_str()));
+  return ok;
+}
+
+// What every transfer of every client has, whatever its settings: no
+// signals (transfers run on many threads), https only, TLS verified.
+bool apply_fixed_options(CURL* h) {
+  bool ok = true;
+  const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+  set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+  set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+  return ok;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpHead::header(std::string_view lower_case_name) const {
+  for (auto it = headers.rbegin(); it != headers.rend(); ++it)
+    if (it->first == lower_case_name) return it->second;
+  return std::nullopt;
+}
+
+// A configured handle that each transfer duplicates. libcurl handles are not
+// shared between threads, so duplication takes the lock.
+struct HttpClient::Template {
+  std::mutex mutex;
+  CurlHandle handle;
+};
+
+HttpClient::HttpClient(const HttpOptions& options) : template_(std::make_unique<Template>()) {
+  CurlHandle configured(curl_easy_init());
+  if (configured && apply_fixed_options(configured.get()) && apply_client_options(configured.get(), options)) {
+    template_->handle = std::move(configured);
+    return;
+  }
+  CurlHandle fallback(curl_easy_init());
+  if (!fallback || !apply_fixed_options(fallback.get())) std::abort();
+  template_->handle = std::move(fallback);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::perform(const HttpRequest& request) const {
+  HttpResponse response;
+  CurlHandle handle;
+  {
+    std::lock_guard lock(template_->mutex);
+    handle.reset(curl_easy_duphandle(template_->handle.get()));
+  }
+  if (!handle) {
+    response.error = "could not make a transfer";
+    return response;
+  }
+  CURL* h = handle.get();
+  Transfer transfer{request, response, request.max_redirects > 0, {}, false, false, false, false};
+
+  // Lines that an empty value removes: libcurl would otherwise wait for a
+  // "100 Continue" before sending a post body.
+  Slist headers(curl_slist_append(nullptr, "Expect:"));
+  for (const auto& line : request.headers) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown == nullptr) {
+      response.error = "could not build the request";
+      return response;
+    }
+    (void)headers.release();
+    headers.reset(grown);
+  }
+
+  bool ok = headers != nullptr;
+  const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
+  set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+  if (request.method == HttpMethod::post) {
+    set(curl_easy_setopt(h, CURLOPT_POST, 1L));
+    set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
+    set(curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data()));
+  } else {
+    set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+  }
+  if (request.max_redirects > 0) {
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects)));
+  } else {
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+  }
+  set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.time_limit ? static_cast<long>(request.time_limit->count()) : 0L));
+  set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header));
+  set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
+  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
+  set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+  if (request.cancel != nullptr) {
+    set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress));
+    set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
+    set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+  }
+  if (!ok) {
+    response.error = "could not set up the request";
+    return response;
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_OK) {
+    // A reply without a body still ends its head; a transfer that produced
+    // none at all (it cannot, for http) counts as no answer.
+    response.outcome = response.head_arrived ? HttpOutcome::complete : HttpOutcome::no_head;
+    return response;
+  }
+  response.error = curl_easy_strerror(code);
+  if (transfer.aborted_by_us) response.outcome = HttpOutcome::aborted;
+  else if (!response.head_arrived) response.outcome = HttpOutcome::no_head;
+  else if (transfer.too_large) response.outcome = HttpOutcome::too_large;
+  else response.outcome = HttpOutcome::cut_short;
+  return response;
+}
+
+HttpOptions default_http_options(const Settings& settings) {
+  HttpOptions options;
+  options.user_agent = "QV-GAME/1.0.0";
+  options.connect_limit = std::chrono::seconds(15);
+#ifdef QV_TEST_BUILD
+  options.ca_file = settings.ca_file;
+#else
+  (void)settings;
+#endif
+  return options;
+}
+
+const HttpClient& http_client(const Settings& settings) {
+  // Never destroyed: transfers may still run on pool threads when the
+  // process ends.
+  static const HttpClient* const client = new HttpClient(default_http_options(settings));
+  return *client;
+}
+
+Task<HttpResponse> fetch(const HttpClient& client, HttpRequest request) {
+  auto work = [&client, request = std::move(request)] { return client.perform(request); };
+  co_return co_await run_blocking(std::move(work));
+}
+
+}  // namespace qv

@@ -1,0 +1,143 @@
+// api/http_client.h — the back end's HTTP client on libcurl.
+//
+// `http_client(settings)` is HTTP_CLIENT: the one client that the back end's
+// own requests share (API posts, catalogue reads, release manifests,
+// installer and picture downloads). It is built on first use and never
+// destroyed. Every request it makes carries the User-Agent "QV-GAME/1.0.0",
+// must connect within 15 s, speaks only https (also after a redirect), keeps
+// TLS verification on, never follows a redirect unless the request asks for
+// it, sends no "Expect: 100-continue" and has no cookie engine. In a test
+// build `Settings::ca_file`, when set, is the only trusted CA bundle.
+//
+// A client with other settings (the launcher's self-update: its own user
+// agent, no time limit) is an `HttpClient` built from its own `HttpOptions`;
+// keep it in a function-local static of its own, like HTTP_CLIENT.
+//
+// Threads: `perform` blocks, so it runs on the blocking pool, never on the
+// runtime's workers: `co_await fetch(client, request)` does that, or call
+// `perform` inside `run_blocking`. Any number of requests may run at once on
+// one client; each has its own transfer. The callbacks of a request run on
+// the thread that performs it.
+//
+// Nothing here logs a request or reply: bodies may hold the session.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/settings.h"
+#include "runtime/runtime.h"
+
+namespace qv {
+
+enum class HttpMethod { get, post };
+
+// The final (non-1xx) response head.
+struct HttpHead {
+  long status = 0;
+  // Header lines in arrival order, names lower-cased, values trimmed.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // The announced body length; nothing when the reply announced none (or an
+  // unreadable one).
+  std::optional<std::uint64_t> content_length;
+
+  // The value of the last header of that (lower-case) name; nothing when absent.
+  std::optional<std::string> header(std::string_view lower_case_name) const;
+};
+
+// Where a streamed body goes. Both run on the performing thread; either may
+// return false to abort the transfer (the outcome is then `aborted`).
+struct HttpBodySink {
+  // Once, as soon as the final head has arrived (before any piece of the
+  // body). Optional.
+  std::function<bool(const HttpHead& head)> on_head;
+  // Each piece of the body as it arrives, in order. Required for streaming.
+  std::function<bool(std::string_view piece)> on_piece;
+};
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::get;
+  std::string url;                   // must be https://…; any other scheme fails as no_head
+  std::vector<std::string> headers;  // extra header lines, "Name: value"
+  std::string body;                  // sent with a post (may be empty); ignored for a get
+  // Limit for the whole exchange, connect included; nothing: no limit.
+  std::optional<std::chrono::milliseconds> time_limit;
+  // Redirects the request may follow (https only). 0: a 3xx is the answer.
+  // Posts should keep 0, so a body with the session never goes elsewhere.
+  int max_redirects = 0;
+  // When `sink.on_piece` is set the body is streamed to it and
+  // HttpResponse::body stays empty; otherwise the body is collected, up to
+  // `max_body` bytes (more ends the transfer as `too_large`).
+  HttpBodySink sink;
+  std::size_t max_body = 16 * 1024 * 1024;
+  // Set from any thread to abort the transfer soon (outcome `aborted`).
+  // Borrowed: it must outlive the request.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+enum class HttpOutcome {
+  complete,   // the whole reply arrived (any status)
+  no_head,    // no final response head arrived: no connection, TLS failure,
+              // connect or time limit, refused URL, any transport failure
+  cut_short,  // the head arrived, then the body failed: connection closed
+              // early, fewer bytes than announced, the time limit
+  too_large,  // a collected body went past max_body
+  aborted,    // a sink callback returned false, or `cancel` was set
+};
+
+struct HttpResponse {
+  HttpOutcome outcome = HttpOutcome::no_head;
+  bool head_arrived = false;  // true for every outcome but no_head (and an abort before the head)
+  HttpHead head;              // valid when head_arrived
+  std::string body;           // the collected body (not when streamed); partial unless complete
+  std::string error;          // libcurl's description of a failure; for diagnostics only
+
+  bool complete() const { return outcome == HttpOutcome::complete; }
+};
+
+struct HttpOptions {
+  std::string user_agent;  // empty: no User-Agent header
+  // Limit for making the connection; nothing: none.
+  std::optional<std::chrono::milliseconds> connect_limit;
+  std::string ca_file;  // empty: the system's CA bundle
+};
+
+class HttpClient {
+ public:
+  // Builds a client with these settings; when libcurl refuses one of them,
+  // a client with libcurl's defaults (no user agent, no connect limit) is
+  // built instead. libcurl that cannot make a handle at all ends the process.
+  explicit HttpClient(const HttpOptions& options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Runs one request to its end. Blocks: blocking pool only.
+  HttpResponse perform(const HttpRequest& request) const;
+
+ private:
+  struct Template;
+  std::unique_ptr<Template> template_;
+};
+
+// The settings of HTTP_CLIENT ("QV-GAME/1.0.0", 15 s to connect, the test CA).
+HttpOptions default_http_options(const Settings& settings);
+
+// HTTP_CLIENT, built from the first caller's settings (later callers wait for
+// it and share it). Any thread.
+const HttpClient& http_client(const Settings& settings);
+
+// `client.perform(request)` on the blocking pool, awaited. The client must
+// live until the process ends (HTTP_CLIENT and other function-local statics
+// do); the request is owned by the transfer.
+Task<HttpResponse> fetch(const HttpClient& client, HttpRequest request);
+
+}  // namespace qv

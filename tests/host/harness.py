@@ -1,0 +1,239 @@
+"""Runs the launcher's command handler (qv-host) against the stand-in of the
+maker's servers, for command tests.
+
+    from harness import Standin, QvHost, HostTestCase
+
+    class LoginTest(HostTestCase):          # a fresh stand-in and home per test
+        def test_sign_in(self):
+            host = self.start_host()
+            reply = host.ok("qv_api", {"path": "/qv/login", "body": {...}})
+            self.standin.requests()          # what the server received
+
+`Standin(folder)` starts tests/standin/server.py on a free port with a fresh
+CA made in `folder`; `fault(...)`, `requests()`, `reset()` and `post(...)`
+speak to it (see tests/standin/standin.py for the faults). `QvHost` starts
+build/bin/qv-host pointed at it (--api-base, --ca-file, --picture-host) with
+HOME, XDG_* and TMPDIR inside a private folder; `call` sends one command and
+waits for its answer, `events` holds every event so far.
+
+The build's bin folder comes from the environment variable QV_BIN_DIR (set
+by CTest), else build/bin of the source tree.
+"""
+
+import json
+import os
+import pathlib
+import queue
+import shutil
+import ssl
+import subprocess
+import tempfile
+import threading
+import unittest
+import urllib.error
+import urllib.request
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+STANDIN = ROOT / "tests" / "standin" / "server.py"
+ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
+
+
+def bin_dir():
+    return pathlib.Path(os.environ.get("QV_BIN_DIR", ROOT / "build" / "bin"))
+
+
+def private_env(folder):
+    """An environment whose home, XDG folders and temporary folder lie in
+    `folder`, so a test never touches the user's files."""
+    folder = pathlib.Path(folder)
+    env = dict(os.environ)
+    for name, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
+                      ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
+                      ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp")]:
+        path = folder / sub
+        path.mkdir(parents=True, exist_ok=True, mode=0o700)
+        env[name] = str(path)
+    env.pop("http_proxy", None)
+    env.pop("https_proxy", None)
+    env.pop("HTTPS_PROXY", None)
+    env.pop("ALL_PROXY", None)
+    return env
+
+
+class Standin:
+    def __init__(self, folder, files=(), extra_args=()):
+        self.folder = pathlib.Path(folder)
+        args = ["python3", str(STANDIN), "--certs", str(self.folder / "certs"), "--stdin-ends"]
+        for f in files:
+            args += ["--files", str(f)]
+        args += list(extra_args)
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(self.folder / "standin.log", "wb"), text=True)
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("the stand-in did not start: " + (self.folder / "standin.log").read_text())
+        info = json.loads(line)
+        self.port = info["port"]
+        self.base = info["base"]
+        self.api_base = info["api_base"]
+        self.ca_file = info["ca_file"]
+        self.picture_host = info["picture_host"]
+        self._tls = ssl.create_default_context(cafile=self.ca_file)
+
+    def post(self, path, body=None):
+        """A JSON post to the stand-in itself (not through the launcher)."""
+        data = json.dumps(body if body is not None else {}).encode()
+        request = urllib.request.Request(self.base + path, data=data, method="POST",
+                                         headers={"Content-Type": "application/json"})
+        return self._read(request)
+
+    def get(self, path):
+        return self._read(urllib.request.Request(self.base + path))
+
+    def status(self, path):
+        """The HTTP status of a GET of `path` on the stand-in."""
+        try:
+            with urllib.request.urlopen(urllib.request.Request(self.base + path), context=self._tls,
+                                        timeout=30) as answer:
+                return answer.status
+        except urllib.error.HTTPError as error:
+            return error.code
+
+    def _read(self, request):
+        try:
+            with urllib.request.urlopen(request, context=self._tls, timeout=30) as answer:
+                return json.loads(answer.read())
+        except urllib.error.HTTPError as error:
+            return json.loads(error.read())
+
+    def fault(self, path, **what):
+        """Scripts the next answers for `path` (a regular expression over the
+        server's path, e.g. "/api/qv/library"); see standin.py."""
+        self.post("/__control/fault", {"path": path, **what})
+
+    def requests(self, path=None):
+        """The requests the server received, oldest first (only `path`'s)."""
+        seen = self.get("/__control/requests")
+        return [r for r in seen if path is None or r["path"] == path]
+
+    def reset(self):
+        self.post("/__control/reset")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+
+
+class HostError(AssertionError):
+    pass
+
+
+class QvHost:
+    def __init__(self, folder, settings=(), env=None):
+        self.folder = pathlib.Path(folder)
+        self.env = env or private_env(self.folder)
+        exe = bin_dir() / "qv-host"
+        if not exe.exists():
+            raise unittest.SkipTest(f"{exe} is not built")
+        self.proc = subprocess.Popen([str(exe), *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(self.folder / "qv-host.log", "ab"), text=True,
+                                     env=self.env, bufsize=1)
+        self.events = []
+        self._answers = {}
+        self._cond = threading.Condition()
+        self._next_id = 0
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    @classmethod
+    def for_standin(cls, folder, standin, extra=()):
+        return cls(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}",
+                            f"--picture-host={standin.picture_host}", *extra])
+
+    @property
+    def data_home(self):
+        return pathlib.Path(self.env["XDG_DATA_HOME"])
+
+    def _read(self):
+        for line in self.proc.stdout:
+            message = json.loads(line)
+            with self._cond:
+                if "event" in message:
+                    self.events.append(message)
+                else:
+                    self._answers[message.get("id")] = message
+                self._cond.notify_all()
+
+    def send(self, cmd, args=None):
+        """Sends a command without waiting; returns its id for `wait`."""
+        with self._cond:
+            self._next_id += 1
+            call_id = self._next_id
+        line = json.dumps({"id": call_id, "cmd": cmd, "args": args if args is not None else {}})
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        return call_id
+
+    def wait(self, call_id, timeout=ANSWER_WAIT):
+        """The answer line of a call: {"id", "ok"} or {"id", "error"}."""
+        with self._cond:
+            if not self._cond.wait_for(lambda: call_id in self._answers, timeout):
+                raise HostError(f"no answer to call {call_id} within {timeout} s")
+            return self._answers.pop(call_id)
+
+    def call(self, cmd, args=None, timeout=ANSWER_WAIT):
+        return self.wait(self.send(cmd, args), timeout)
+
+    def ok(self, cmd, args=None, timeout=ANSWER_WAIT):
+        """The result of a call that must succeed."""
+        answer = self.call(cmd, args, timeout)
+        if "ok" not in answer:
+            raise HostError(f"{cmd} failed: {answer.get('error')!r}")
+        return answer["ok"]
+
+    def error(self, cmd, args=None, timeout=ANSWER_WAIT):
+        """The failure text of a call that must fail."""
+        answer = self.call(cmd, args, timeout)
+        if "error" not in answer:
+            raise HostError(f"{cmd} did not fail: {answer.get('ok')!r}")
+        return answer["error"]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._reader.join(5)
+
+
+class HostTestCase(unittest.TestCase):
+    """A fresh stand-in (`self.standin`) and a private folder (`self.folder`)
+    per test; `start_host()` starts qv-host against the stand-in."""
+
+    standin_files = ()
+
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-host-test-"))
+        self.standin = Standin(self.folder, files=self.standin_files)
+        self.addCleanup(self._clean)
+        self._hosts = []
+
+    def _clean(self):
+        for host in self._hosts:
+            host.stop()
+        self.standin.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_host(self, extra=()):
+        host = QvHost.for_standin(self.folder, self.standin, extra)
+        self._hosts.append(host)
+        return host

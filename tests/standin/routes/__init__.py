@@ -1,0 +1,1 @@
+"""The stand-in's routes: every module here is imported at start."""

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""The stand-in of the maker's API and file server, for tests and `make run`.
+
+    server.py [--port N] [--certs DIR] [--files DIR]... [--db FILE] [--verbose]
+
+HTTPS on 127.0.0.1 with a test CA: the certificates in --certs (made there
+with the openssl command when missing; default: a fresh temporary folder).
+Once listening it prints one JSON line on standard output,
+    {"port": 8443, "base": "https://127.0.0.1:8443", "api_base": ".../api",
+     "ca_file": ".../ca.pem", "picture_host": "127.0.0.1:8443"}
+and serves until it is ended (SIGTERM, SIGINT or end of standard input
+with --stdin-ends).
+
+The routes, faults and the record of requests are in standin.py; the API's
+routes in routes/. Python's standard library only.
+"""
+
+import argparse
+import http.server
+import importlib
+import json
+import mimetypes
+import os
+import pathlib
+import signal
+import socketserver
+import ssl
+import sqlite3
+import sys
+import tempfile
+import threading
+import urllib.parse
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import certs  # noqa: E402
+import standin  # noqa: E402
+from standin import Reply, Request  # noqa: E402
+
+MAX_BODY = 64 * 1024 * 1024
+
+
+def load_routes():
+    for path in sorted((HERE / "routes").glob("*.py")):
+        if path.name.startswith("_"):
+            continue
+        importlib.import_module("routes." + path.stem)
+
+
+class StandinServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, tls, file_roots, db_path, verbose):
+        self.tls = tls
+        self.file_roots = [pathlib.Path(p) for p in file_roots]
+        self.verbose = verbose
+        self.stopping = threading.Event()
+        self.faults = standin.Faults()
+        self.recorder = standin.Recorder()
+        self.state = {}
+        self.db_lock = threading.RLock()
+        self.db = sqlite3.connect(db_path, check_same_thread=False)
+        self.db.row_factory = sqlite3.Row
+        super().__init__(address, Handler)
+
+    def handle_error(self, request, client_address):
+        # A client that goes away mid-answer (a test that cut a transfer) is
+        # no error of ours.
+        if self.verbose:
+            super().handle_error(request, client_address)
+
+    def wait(self, seconds):
+        """Sleeps, but wakes when the server stops, so a stalled answer never
+        holds up the end of a test."""
+        self.stopping.wait(seconds)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "qv-standin"
+    sys_version = ""
+
+    def setup(self):
+        # The handshake runs on this connection's own thread, so a client
+        # that never finishes it cannot block the others.
+        self.request = self.server.tls.wrap_socket(self.request, server_side=True)
+        super().setup()
+
+    def log_message(self, fmt, *args):
+        if self.server.verbose:
+            sys.stderr.write("standin: " + fmt % args + "\n")
+
+    def do_GET(self):
+        self.answer()
+
+    def do_POST(self):
+        self.answer()
+
+    def do_PUT(self):
+        self.answer()
+
+    def do_DELETE(self):
+        self.answer()
+
+    def read_body(self):
+        length = self.headers.get("Content-Length")
+        if length is not None:
+            n = int(length)
+            if n > MAX_BODY:
+                raise ValueError("body too large")
+            return self.rfile.read(n)
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            chunks = []
+            while True:
+                size = int(self.rfile.readline().split(b";")[0], 16)
+                if size == 0:
+                    self.rfile.readline()
+                    return b"".join(chunks)
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+        return b""
+
+    def answer(self):
+        try:
+            body = self.read_body()
+        except ValueError:
+            self.close_connection = True
+            self.send_reply(Reply(413, b"", "text/plain"))
+            return
+        req = Request(self.server, self.command, self.path, dict(self.headers.items()), body)
+        control = req.path.startswith("/__control/")
+        if not control:
+            self.server.recorder.add(req.record())
+        fault = None if control else self.server.faults.take(req.method, req.path)
+        if fault and fault.get("stall_before_head"):
+            self.server.wait(float(fault["stall_before_head"]))
+        if fault and fault.get("close_before_head"):
+            self.close_connection = True
+            return
+        if fault and ("body" in fault or "json" in fault):
+            if "json" in fault:
+                reply = Reply(200, json.dumps(fault["json"], ensure_ascii=False).encode())
+            else:
+                reply = Reply(200, fault["body"], "text/plain")
+        else:
+            reply = self.route(req)
+        if fault:
+            reply.status = int(fault.get("status", reply.status))
+            reply.content_type = fault.get("content_type", reply.content_type)
+            reply.headers.update(fault.get("headers", {}))
+        self.send_reply(reply, fault or {})
+
+    def route(self, req):
+        if req.path.startswith("/files/") and req.method == "GET":
+            return self.serve_file(req)
+        handler, groups = standin.find_route(req.method, req.path)
+        if handler is None:
+            return standin.failure("NOT_FOUND", "ไม่พบ", status=404)
+        try:
+            return handler(req, **groups)
+        except Exception as error:  # a bug in a route: answer 500, keep serving
+            sys.stderr.write(f"standin: route {req.path} failed: {error!r}\n")
+            return standin.failure("SERVER", "server ขัดข้อง", status=500)
+
+    def serve_file(self, req):
+        relative = urllib.parse.unquote(req.path[len("/files/"):])
+        parts = [p for p in relative.split("/") if p not in ("", ".")]
+        if not parts or ".." in parts:
+            return Reply(404, b"not found", "text/plain")
+        for root in self.server.file_roots:
+            candidate = root.joinpath(*parts)
+            if candidate.is_file():
+                kind = mimetypes.guess_type(candidate.name)[0] or "application/octet-stream"
+                return Reply(200, candidate.read_bytes(), kind)
+        return Reply(404, b"not found", "text/plain")
+
+    def send_reply(self, reply, fault=None):
+        fault = fault or {}
+        body = reply.body
+        self.send_response(reply.status)
+        if reply.content_type:
+            self.send_header("Content-Type", reply.content_type)
+        for name, value in reply.headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        cut = fault.get("cut_after")
+        if cut is not None:
+            self.close_connection = True
+            self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.flush()
+        if fault.get("stall_after_head"):
+            self.server.wait(float(fault["stall_after_head"]))
+        if self.command == "HEAD":
+            return
+        self.wfile.write(body if cut is None else body[: int(cut)])
+        self.wfile.flush()
+
+
+def tls_context(paths):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(paths["cert_file"], paths["key_file"])
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=0, help="0: any free port")
+    parser.add_argument("--certs", help="folder of the test CA (made when missing)")
+    parser.add_argument("--files", action="append", default=[], help="a folder served under /files/")
+    parser.add_argument("--db", default=":memory:", help="the accounts database (default: in memory)")
+    parser.add_argument("--stdin-ends", action="store_true", help="stop when standard input closes")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+
+    cert_dir = args.certs or tempfile.mkdtemp(prefix="qv-standin-certs-")
+    paths = certs.paths_in(cert_dir) if certs.have_certs(cert_dir) else certs.make_test_certs(cert_dir)
+    load_routes()
+    server = StandinServer(("127.0.0.1", args.port), tls_context(paths),
+                           args.files + [str(HERE / "files")], args.db, args.verbose)
+    for setup in standin.SETUPS:
+        setup(server)
+    port = server.server_address[1]
+    base = f"https://127.0.0.1:{port}"
+    print(json.dumps({"port": port, "base": base, "api_base": base + "/api",
+                      "ca_file": paths["ca_file"], "picture_host": f"127.0.0.1:{port}"}), flush=True)
+
+    def stop(*_):
+        server.stopping.set()
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    if args.stdin_ends:
+        threading.Thread(target=lambda: (sys.stdin.read(), stop()), daemon=True).start()
+    server.serve_forever(poll_interval=0.1)
+    server.server_close()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
