@@ -93,6 +93,37 @@ class WebDriver:
         return self.s("POST", "/execute/async", {"script": script, "args": list(args)})
 
 
+class FakePointer:
+    """The X server's own pointer, moved and pressed through XTEST, so the
+    window sees real presses rather than WebDriver's synthetic ones."""
+
+    def __init__(self, display):
+        import ctypes
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise AssertionError("cannot open " + display)
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x11.XFlush(self.dpy)
+
+    def button(self, down):
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
+        self.x11.XFlush(self.dpy)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
 def launcher_pids(home):
     """Our launcher's processes: its executable, started with our HOME."""
     pids = []
@@ -316,6 +347,32 @@ class RealWindow(unittest.TestCase):
             self.assertIn(got, [{"ok": "no handler"},
                                 {"ok": 'reply {"error":"the shell takes calls only from the app\'s own page"}'}])
 
+        with self.subTest("a primary press on the drag area moves the window with the pointer"):
+            # A point of the title bar itself, not of a child: only that drags.
+            point = wd.run(
+                "const bar = document.querySelector('[data-shell-drag-region]'); const r = bar.getBoundingClientRect();"
+                "const y = Math.floor(r.top + r.height / 2);"
+                "for (let x = Math.ceil(r.left) + 1; x < r.right; x += 4)"
+                "  if (document.elementFromPoint(x, y) === bar) return [x, y];"
+                "return null")
+            self.assertIsNotNone(point)
+            wd.run("window.__presses = 0; window.addEventListener('mousedown', () => window.__presses++, true)")
+            _, (_, _, x0, y0) = self.x_window()
+            pointer = FakePointer(self.env["DISPLAY"])
+            try:
+                pointer.move(x0 + point[0], y0 + point[1])
+                pointer.button(True)
+                wait_for("the press", lambda: wd.run("return window.__presses") == 1)
+                # The shell takes the page's messages in order: once this one
+                # is answered, the drag has begun.
+                self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+                for step in range(1, 11):
+                    pointer.move(x0 + point[0] - 10 * step, y0 + point[1] + 5 * step)
+                wait_for("the window to follow", lambda: self.x_window()[1][2:] == (x0 - 100, y0 + 50))
+            finally:
+                pointer.button(False)
+                pointer.close()
+
         with self.subTest("web storage is written for the next run"):
             wd.run("localStorage.setItem('qv.lang', 'en')")
 
@@ -339,6 +396,22 @@ class RealWindow(unittest.TestCase):
                 return f.read().rsplit(")", 1)[1].split()[0] == "Z"
         except OSError:
             return True
+
+
+class StartFailures(unittest.TestCase):
+    def test_failures_to_start_are_reported_on_stderr(self):
+        with tempfile.TemporaryDirectory(prefix="qv-start-") as home:
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                   "XDG_RUNTIME_DIR": home, "TMPDIR": home, "GDK_BACKEND": "x11"}
+            cases = [
+                ([], 1, "error while running QV-GAME: cannot open the display\n"),
+                (["--no-such-setting=1"], 2, "QV-GAME: unknown setting: no-such-setting\n"),
+                (["--api-base"], 2, "QV-GAME: a setting needs a value: --api-base\n"),
+            ]
+            for args, status, stderr in cases:
+                with self.subTest(args=args):
+                    r = subprocess.run([LAUNCHER] + args, env=env, capture_output=True, text=True, timeout=60)
+                    self.assertEqual((r.returncode, r.stderr, r.stdout), (status, stderr, ""))
 
 
 if __name__ == "__main__":
