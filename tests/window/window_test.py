@@ -350,10 +350,14 @@ class RealWindow(unittest.TestCase):
         with self.subTest("a primary press on the drag area moves the window with the pointer"):
             # A point of the title bar itself, not of a child: only that drags.
             point = wd.run(
-                "const bar = document.querySelector('[data-shell-drag-region]'); const r = bar.getBoundingClientRect();"
-                "const y = Math.floor(r.top + r.height / 2);"
-                "for (let x = Math.ceil(r.left) + 1; x < r.right; x += 4)"
-                "  if (document.elementFromPoint(x, y) === bar) return [x, y];"
+                "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
+                "  const r = bar.getBoundingClientRect();"
+                "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
+                "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
+                "      const under = document.elementFromPoint(x, y);"
+                "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
+                "    }"
+                "}"
                 "return null")
             self.assertIsNotNone(point)
             wd.run("window.__presses = 0; window.addEventListener('mousedown', () => window.__presses++, true)")
