@@ -1,0 +1,43 @@
+#include "api/api_rules.h"
+
+namespace qv {
+
+bool is_api_path(std::string_view path, ApiMethod method) {
+  if (path.size() < 4 || !path.starts_with("/qv/")) return false;
+  if (path.find("..") != std::string_view::npos) return false;
+  if (method == ApiMethod::post && path.find('?') != std::string_view::npos) return false;
+  return true;
+}
+
+json error_reply(std::string_view code, std::string_view message) {
+  return json{{"success", false}, {"code", code}, {"message", message}};
+}
+
+json offline_reply() {
+  return error_reply("OFFLINE", "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่");
+}
+
+json bad_response_reply() { return error_reply("BAD_RESPONSE", "server ตอบกลับไม่ถูกต้อง — ลองใหม่อีกครั้ง"); }
+
+json request_object(const std::optional<json>& body, const std::optional<std::string>& session) {
+  json request = body && body->is_object() ? *body : json::object();
+  if (session) request["session"] = *session;
+  return request;
+}
+
+std::optional<std::string> remove_session_member(json& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  const auto it = reply.find("session");
+  if (it == reply.end() || !it->is_string()) return std::nullopt;
+  std::string session = it->get<std::string>();
+  reply.erase(it);
+  return session;
+}
+
+bool rejects_session(const json& reply) {
+  if (!reply.is_object()) return false;
+  const auto it = reply.find("code");
+  return it != reply.end() && it->is_string() && (*it == "NO_SESSION" || *it == "BANNED");
+}
+
+}  // namespace qv
