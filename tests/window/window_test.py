@@ -21,6 +21,7 @@ import unittest
 import urllib.error
 import urllib.request
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
@@ -170,6 +171,14 @@ class RealWindow(unittest.TestCase):
             raise AssertionError("Xvfb did not start")
         env["DISPLAY"] = ":" + display
 
+        standin = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "standin", "server.py"),
+                                    "--certs", os.path.join(cls.tmp, "certs"), "--stdin-ends"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        cls.procs.append(standin)
+        info = json.loads(standin.stdout.readline())
+        cls.launcher_args = ["--automation", "--api-base=" + info["api_base"], "--ca-file=" + info["ca_file"],
+                             "--picture-host=" + info["picture_host"]]
+
         port = free_port()
         cls.driver_log = open(os.path.join(cls.tmp, "webdriver.log"), "w")
         driver = subprocess.Popen(["WebKitWebDriver", "--host=127.0.0.1", "--port=%d" % port], env=env,
@@ -222,7 +231,7 @@ class RealWindow(unittest.TestCase):
             return []
 
     def start_launcher(self):
-        self.wd.start(LAUNCHER, ["--automation"])
+        self.wd.start(LAUNCHER, self.launcher_args)
         wait_for("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
 
     def x_window(self):
@@ -278,6 +287,10 @@ class RealWindow(unittest.TestCase):
             for cmd, args, want in cases:
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke(arguments[0], arguments[1])", cmd, args), want,
                                  cmd)
+            # The settings given on the command line: the API is the stand-in's.
+            r = wd.run_async("__SHELL__.core.invoke('qv_api', {path: '/qv/login',"
+                             " body: {identifier: 'demo', password: 'not-the-password'}})")
+            self.assertEqual(r.get("ok", {}).get("code"), "WRONG_LOGIN", r)
             self.assertEqual(wd.run("return document.getElementById('appVersion').textContent"), "QV-GAME v1.0.16")
 
         with self.subTest("an event from a back-end thread reaches the page before the answer behind it"):
@@ -416,6 +429,35 @@ class StartFailures(unittest.TestCase):
                 with self.subTest(args=args):
                     r = subprocess.run([LAUNCHER] + args, env=env, capture_output=True, text=True, timeout=60)
                     self.assertEqual((r.returncode, r.stderr, r.stdout), (status, stderr, ""))
+
+
+class RunLauncher(unittest.TestCase):
+    """scripts/run-launcher (make run): with no display it brings up Xvfb and
+    the stand-in servers, and ends them with the launcher."""
+
+    def test_ends_what_it_started_with_the_launchers_status(self):
+        script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
+        build = os.path.dirname(os.path.dirname(LAUNCHER))
+        with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
+                   "XDG_RUNTIME_DIR": tmp}
+            # A setting the launcher does not know ends it at once, status 2.
+            r = subprocess.run([script, build, "--no-such-setting=1"], env=env, capture_output=True, text=True,
+                               timeout=120)
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertIn("no display here", r.stdout)
+            self.assertIn("the maker's servers are stood in for at https://127.0.0.1:", r.stdout)
+            self.assertIn("QV-GAME: unknown setting: no-such-setting", r.stderr)
+            left = []
+            for entry in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/environ" % entry, "rb") as f:
+                        if ("TMPDIR=" + tmp).encode() in f.read().split(b"\0"):
+                            left.append(entry)
+                except OSError:
+                    pass
+            self.assertEqual(left, [])
+            self.assertEqual([n for n in os.listdir(tmp) if n.startswith("qv-run.")], [])
 
 
 if __name__ == "__main__":
