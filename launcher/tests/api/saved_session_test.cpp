@@ -1,0 +1,172 @@
+#include "api/saved_session.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/data_protection.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kKey = "QVGM-SESSION-SIGNING-KEY1";
+// SHA-256 of "QVGM-SESSION-SIGNING-KEY1|abc", made with another tool.
+constexpr std::string_view kSigOfAbc = "f3b1b0911ae5d399d9f01574bbee4571f73dde22170e9df72c47c6cb26ecd709";
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(SessionSignature, IsLowerHexSha256OfKeyBarAndSession) {
+  EXPECT_EQ(sign_session(kKey, "abc"), kSigOfAbc);
+  EXPECT_EQ(sign_session("KEYKEYKEYKEYKEYKEYKEYKEY1", "เซสชัน"),
+            "3b78438de08baeba8cc1faf160e99c388b2bd9eee168bce22f1bcd09ff315c85");
+  EXPECT_TRUE(has_valid_signature(kKey, {"abc", std::string(kSigOfAbc)}));
+  EXPECT_FALSE(has_valid_signature(kKey, {"abc", upper(std::string(kSigOfAbc))}));
+  EXPECT_FALSE(has_valid_signature(kKey, {"abc", std::string(kSigOfAbc.substr(1))}));
+  EXPECT_FALSE(has_valid_signature("OTHER-SESSION-SIGNING-KEY", {"abc", std::string(kSigOfAbc)}));
+}
+
+TEST(SessionText, CompactSessionFirstNonAsciiUnescaped) {
+  const std::string text = saved_session_text(kKey, "abc");
+  EXPECT_EQ(text, std::string(R"({"session":"abc","sig":")") + std::string(kSigOfAbc) + "\"}");
+  EXPECT_EQ(text.size(), 90u);
+  EXPECT_TRUE(saved_session_text(kKey, "ไทย\"\\\n").starts_with(R"({"session":"ไทย\"\\\n","sig":")"));
+}
+
+TEST(SessionText, ReadsWhatTheRulesAccept) {
+  const std::string sig(kSigOfAbc);
+  const struct {
+    const char* name;
+    std::string text;
+    bool readable;
+  } cases[] = {
+      {"as written", saved_session_text(kKey, "abc"), true},
+      {"white space", " \n{ \"session\" : \"abc\" ,\t\"sig\":\"" + sig + "\" }\r\n", true},
+      {"either order", R"({"sig":")" + sig + R"(","session":"abc"})", true},
+      {"extra member", R"({"v":2,"session":"abc","sig":")" + sig + R"("})", true},
+      {"array of two", R"(["abc",")" + sig + R"("])", true},
+      {"array of three", R"(["abc",")" + sig + R"(","x"])", false},
+      {"array of one", R"(["abc"])", false},
+      {"session a number", R"({"session":5,"sig":")" + sig + R"("})", false},
+      {"no sig", R"({"session":"abc"})", false},
+      {"a member twice", R"({"session":"abc","session":"abc","sig":")" + sig + R"("})", false},
+      {"after the value", saved_session_text(kKey, "abc") + "x", false},
+      {"two values", saved_session_text(kKey, "abc") + saved_session_text(kKey, "abc"), false},
+      {"a text", R"("abc")", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto saved = parse_saved_session(c.text);
+    ASSERT_EQ(saved.has_value(), c.readable);
+    if (saved) {
+      EXPECT_EQ(saved->session, "abc");
+      EXPECT_EQ(saved->sig, sig);
+    }
+  }
+}
+
+class SessionFileTest : public ::testing::Test {
+ protected:
+  SessionFileTest() { settings_.session_signing_key = kKey; }
+
+  std::filesystem::path file() const { return *session_file_path(); }
+
+  // A file as another program (or an earlier run) left it: the clear text
+  // sealed for this user.
+  void write_sealed(const std::string& clear_text) {
+    test::write_file(file(), *platform::protect_for_user(clear_text));
+  }
+
+  test::TestEnv env_;
+  Settings settings_;
+};
+
+TEST_F(SessionFileTest, LivesInTheApplicationDataFolder) {
+  EXPECT_EQ(file(), env_.root() / "data" / "com.vardel.qvgame" / "qv_session.json");
+}
+
+TEST_F(SessionFileTest, StoredSessionReadsBackAndIsNeverInTheClear) {
+  EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+  store_session(settings_, "secret-session-ไทย");
+  EXPECT_EQ(load_saved_session(settings_), "secret-session-ไทย");
+  const std::string bytes = test::read_file(file());
+  EXPECT_EQ(bytes.find("secret-session"), std::string::npos);
+  EXPECT_EQ(bytes.find(sign_session(kKey, "secret-session-ไทย")), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  store_session(settings_, "second");
+  EXPECT_EQ(load_saved_session(settings_), "second");
+  // Nothing is left beside it by the replacing write.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 1);
+}
+
+TEST_F(SessionFileTest, WrongSignatureDeletesTheFileOtherFaultsKeepIt) {
+  const struct {
+    const char* name;
+    std::string clear_text;
+    bool deleted;
+  } cases[] = {
+      {"upper-case digest", R"({"session":"abc","sig":")" + upper(std::string(kSigOfAbc)) + R"("})", true},
+      {"another key's digest", saved_session_text("OTHER-SESSION-SIGNING-KEY", "abc"), true},
+      {"session a number", R"({"session":5,"sig":")" + std::string(kSigOfAbc) + R"("})", false},
+      {"not JSON", "{\"session\":", false},
+      {"not UTF-8", "{\"session\":\"\xff\",\"sig\":\"x\"}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_sealed(c.clear_text);
+    EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+    EXPECT_EQ(std::filesystem::exists(file()), !c.deleted);
+  }
+  write_sealed(R"(["abc",")" + std::string(kSigOfAbc) + R"("])");
+  EXPECT_EQ(load_saved_session(settings_), "abc");
+}
+
+TEST_F(SessionFileTest, FileThatCannotBeOpenedStays) {
+  store_session(settings_, "abc");
+  std::string bytes = test::read_file(file());
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"one byte changed", [&] {
+         std::string b = bytes;
+         b[b.size() / 2] ^= 0x01;
+         return b;
+       }()},
+      {"torn", bytes.substr(0, bytes.size() - 3)},
+      {"clear text", saved_session_text(kKey, "abc")},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(file(), c.content);
+    EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(file()));
+  }
+}
+
+TEST_F(SessionFileTest, ClearingForARejectedSessionSparesANewerOne) {
+  store_session(settings_, "old");
+  clear_saved_session_holding(settings_, {"other"});
+  EXPECT_EQ(load_saved_session(settings_), "old");
+  clear_saved_session_holding(settings_, {"other", "old"});
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  clear_saved_session();  // nothing there: no failure
+  store_session(settings_, "x");
+  clear_saved_session();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SessionFileTest, NoDataFolderMeansNoSessionAndNoWrite) {
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(session_file_path(), std::nullopt);
+  store_session(settings_, "abc");
+  EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qv
