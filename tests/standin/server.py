@@ -153,9 +153,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_reply(reply, fault or {})
 
     def route(self, req):
-        if req.path.startswith("/files/") and req.method == "GET":
-            return self.serve_file(req)
         handler, groups = standin.find_route(req.method, req.path)
+        if handler is None and req.path.startswith("/files/") and req.method == "GET":
+            return self.serve_file(req)
         if handler is None:
             return standin.failure("NOT_FOUND", "ไม่พบ", status=404)
         try:
@@ -184,9 +184,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", reply.content_type)
         for name, value in reply.headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
         cut = fault.get("cut_after")
-        if cut is not None:
+        no_length = bool(fault.get("no_length"))
+        if not no_length:
+            self.send_header("Content-Length", str(len(body)))
+        if cut is not None or no_length:
+            # Without a length the end of the body is the end of the connection.
             self.close_connection = True
             self.send_header("Connection", "close")
         self.end_headers()
@@ -195,8 +198,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.wait(float(fault["stall_after_head"]))
         if self.command == "HEAD":
             return
-        self.wfile.write(body if cut is None else body[: int(cut)])
-        self.wfile.flush()
+        data = body if cut is None else body[: int(cut)]
+        piece = int(fault.get("piece_size") or 0)
+        if piece <= 0:
+            self.wfile.write(data)
+            self.wfile.flush()
+            return
+        # Paced pieces, each flushed on its own (one TLS record each), so the
+        # client reads them one by one.
+        for start in range(0, len(data), piece):
+            if start:
+                self.server.wait(float(fault.get("piece_pause", 0.1)))
+            self.wfile.write(data[start:start + piece])
+            self.wfile.flush()
 
 
 def tls_context(paths):

@@ -21,7 +21,7 @@ arguments. A handler returns a `Reply` (`ok`, `failure`, `json_reply`,
 run with the server before the first request (tables, sample data).
 
 Files under /files/... are served from the folders given with --files, then
-from the folder files/ beside this module.
+from the folder files/ beside this module, unless a route claims the path.
 
 Faults are scripted through the control routes (never recorded):
     POST /__control/fault     {"path": "/api/qv/library", "method": "POST",
@@ -31,7 +31,10 @@ Faults are scripted through the control routes (never recorded):
         "headers": {"X": "y"}, "stall_before_head": seconds,
         "stall_after_head": seconds, "cut_after": bytes of the body sent
         before the connection closes (the head still announces the whole
-        length), "close_before_head": true (close without answering).
+        length), "close_before_head": true (close without answering),
+        "no_length": true (no Content-Length; the body ends with the
+        connection), "piece_size": bytes and "piece_pause": seconds (the
+        body sent in pieces of that size with that pause between them).
         Without "body"/"json" the route's own reply is sent, changed as told.
         "times" absent: until reset. "path" is a regular expression too.
     GET  /__control/requests  every request so far: method, path, query,

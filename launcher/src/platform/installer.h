@@ -34,7 +34,8 @@ Result<Unit> start_installer(const std::filesystem::path& installer, const std::
 // The launcher's own command-line arguments, without the program path.
 std::vector<std::string> own_arguments();
 
-// Ends the process at once with `status`, after flushing standard output.
+// Ends the process at once with `status`, after flushing standard output
+// and standard error.
 [[noreturn]] void end_process(int status);
 
 }  // namespace qv::platform

@@ -87,7 +87,10 @@ std::vector<std::string> own_arguments() {
 }
 
 void end_process(int status) {
-  std::fflush(nullptr);
+  // Only the output streams: flushing all would wait for the lock of a
+  // standard input that another thread is blocked reading.
+  std::fflush(stdout);
+  std::fflush(stderr);
   ::_exit(status);
 }
 

@@ -1,0 +1,265 @@
+"""launcher_update_check and launcher_update_install through qv-host against
+the stand-in's update manifest and signed packages (real minisign
+signatures, a real installer script that records how it was started)."""
+
+import base64
+import io
+import json
+import pathlib
+import sys
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
+
+from harness import HostTestCase  # noqa: E402
+from signing import make_key, sign  # noqa: E402
+
+MANIFEST_PATH = "/files/QV-GAME/updater.json"
+PACKAGE_PATH = "/files/QV-GAME/packages/"
+NO_RELEASE = "Could not fetch a valid release JSON from the remote"
+DOWNLOAD_FAILED = "ดาวน์โหลดอัปเดตไม่สำเร็จ: "
+INSTALL_FAILED = "ติดตั้งอัปเดตไม่สำเร็จ: "
+RECORDING_INSTALLER = (pathlib.Path(__file__).resolve().parents[1] / "standin" / "routes"
+                       / "launcher_update.py")
+
+
+def recording_installer(size=None):
+    """The stand-in's recording installer script, padded with a comment to
+    `size` bytes when given."""
+    import importlib
+    module = importlib.import_module("routes.launcher_update")
+    script = module.RECORDING_INSTALLER
+    if size is not None:
+        script += b"#" + b"x" * (size - len(script) - 2) + b"\n"
+        assert len(script) == size
+    return script
+
+
+class LauncherUpdateTest(HostTestCase):
+    def endpoint_arg(self):
+        return f"--updater-endpoint={self.standin.base}{MANIFEST_PATH}?v={{{{current_version}}}}"
+
+    def host(self):
+        return self.start_host([self.endpoint_arg()])
+
+    def publish(self, manifest=None, packages=None):
+        spec = {}
+        if manifest is not None:
+            spec["manifest"] = manifest
+        if packages:
+            spec["packages"] = {name: base64.b64encode(data).decode() for name, data in packages.items()}
+        self.standin.post("/__control/launcher-update", spec)
+
+    def release(self, data, version="1.0.17", signed_for="1.0.17", name="pkg", secret_key=None, served=None):
+        """Publishes `data` signed for `signed_for` (None: no version item)
+        as the release `version`; `served` replaces the bytes sent."""
+        comment = "timestamp:1765789200\tfile:" + name + ("" if signed_for is None else "\tversion:" + signed_for)
+        signature = sign(data, comment) if secret_key is None else sign(data, comment, secret_key)
+        self.publish({"version": version, "platforms": {
+            "windows-x86_64": {"url": "{base}" + PACKAGE_PATH + name, "signature": signature}}},
+            {name: data if served is None else served})
+
+    def tmp_entries(self, host):
+        return sorted(p.name for p in pathlib.Path(host.env["TMPDIR"]).iterdir())
+
+    def installer_record(self, host, wait=30):
+        """The recorded arguments and descriptors of the started installer."""
+        args_file = pathlib.Path(host.env["HOME"]) / "qv-installer.args"
+        deadline = time.monotonic() + wait
+        while not args_file.exists():
+            if time.monotonic() > deadline:
+                self.fail("the installer did not run")
+            time.sleep(0.05)
+        args = args_file.read_bytes().split(b"\0")[:-1]
+        lines = (pathlib.Path(host.env["HOME"]) / "qv-installer.fds").read_text().split("\n")[:-1]
+        fds = dict(line.split(" ", 1) for line in lines)
+        return [a.decode() for a in args], fds
+
+    def assert_installed(self, host):
+        """The launcher ended with status 0 without answering, after giving
+        up its single-instance lock, and the installer ran with the right
+        command line and none of the launcher's descriptors."""
+        call = host.send("launcher_update_install")
+        self.assertEqual(host.proc.wait(60), 0)
+        with self.assertRaises(AssertionError):
+            host.wait(call, timeout=1)
+        self.assertIn("host://release-single-instance", [e["event"] for e in host.events])
+        args, fds = self.installer_record(host)
+        self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", f"--api-base={self.standin.api_base}",
+                                f"--ca-file={self.standin.ca_file}",
+                                f"--picture-host={self.standin.picture_host}", self.endpoint_arg()])
+        self.assertEqual([fds.get(n) for n in ("0", "1", "2")], ["/dev/null"] * 3)
+        for target in fds.values():  # beside those only the script itself, as its interpreter reads it
+            self.assertTrue(target == "/dev/null" or target.endswith("/QV-GAME-setup"), fds)
+        folders = [p for p in pathlib.Path(host.env["TMPDIR"]).iterdir() if p.name.startswith("qv-game-update-")]
+        self.assertEqual(len(folders), 1)
+        self.assertEqual(folders[0].stat().st_mode & 0o777, 0o700)
+        return call
+
+    def assert_refused(self, host, failure):
+        self.assertEqual(host.error("launcher_update_install"), failure)
+        # Still running, nothing started and nothing left behind.
+        self.assertEqual(host.ok("app_version"), "1.0.16")
+        self.assertEqual(self.tmp_entries(host), [])
+        self.assertFalse((pathlib.Path(host.env["HOME"]) / "qv-installer.args").exists())
+
+    # --- the check -------------------------------------------------------
+
+    def test_check_offers_a_newer_release_with_its_own_request(self):
+        host = self.host()
+        answer = host.ok("launcher_update_check")
+        self.assertEqual(answer, {"current": "1.0.16", "notes": "แก้ไขข้อผิดพลาดเล็กน้อย", "version": "1.0.17"})
+        self.assertEqual(list(answer), ["current", "notes", "version"])
+        [request] = self.standin.requests(MANIFEST_PATH)
+        self.assertEqual(request["query"], "v=1.0.16")
+        self.assertEqual(request["headers"]["accept"], "application/json")
+        self.assertTrue(request["headers"]["user-agent"].startswith("QV-GAME-updater/"), request["headers"])
+
+    def test_check_answers_by_the_manifest(self):
+        url = "{base}" + PACKAGE_PATH + "x"
+        pair = {"url": url, "signature": "c2ln"}
+        missing_platforms = ("none of the platforms `windows-x86_64-nsis`, `windows-x86_64` was found on the "
+                             "response `platforms` object")
+        cases = [
+            ("same version", {"version": "1.0.16", **pair}, None),
+            ("lower version", {"version": "1.0.3", **pair}, None),
+            ("pre-release of the running version", {"version": "1.0.16-rc.1", **pair}, None),
+            ("leading v, no notes", {"version": "v1.0.17", **pair},
+             {"current": "1.0.16", "notes": None, "version": "1.0.17"}),
+            ("name for version", {"name": "2.0.0-beta.1", "notes": "n", **pair},
+             {"current": "1.0.16", "notes": "n", "version": "2.0.0-beta.1"}),
+            ("build part breaks the tie", {"version": "1.0.16+7", **pair},
+             {"current": "1.0.16", "notes": None, "version": "1.0.16+7"}),
+            ("only windows-x86_64", {"version": "1.0.17", "platforms": {"windows-x86_64": pair}},
+             {"current": "1.0.16", "notes": None, "version": "1.0.17"}),
+            ("bad date", {"version": "1.0.17", "pub_date": "15/12/2026", **pair},
+             "the `pub_date` field of the updater response is not an RFC 3339 date and time"),
+            ("no entry for this launcher, even when not newer",
+             {"version": "1.0.0", "platforms": {"darwin-aarch64": pair}}, missing_platforms),
+            ("no url", {"version": "1.0.17", "signature": "s"}, "the `url` field was not set on the updater response"),
+            ("no signature", {"version": "1.0.17", "url": url},
+             "the `signature` field was not set on the updater response"),
+            ("a key twice", '{"version":"1.0.17","version":"1.0.18","url":"%s","signature":"s"}' % url,
+             "the updater response holds a key twice"),
+            ("not JSON", "<html>oops</html>", "the updater response is not valid JSON"),
+        ]
+        host = self.host()
+        for name, manifest, want in cases:
+            with self.subTest(name):
+                self.publish(manifest)
+                if isinstance(want, str):
+                    self.assertEqual(host.error("launcher_update_check"), want)
+                else:
+                    self.assertEqual(host.ok("launcher_update_check"), want)
+
+    def test_check_by_status(self):
+        host = self.host()
+        self.standin.fault(MANIFEST_PATH, status=204, body="", times=1)
+        self.assertIsNone(host.ok("launcher_update_check"))
+        for status in (404, 500, 301):
+            with self.subTest(status=status):
+                self.standin.fault(MANIFEST_PATH, status=status, body="no", times=1)
+                self.assertEqual(host.error("launcher_update_check"), NO_RELEASE)
+        self.standin.fault(MANIFEST_PATH, close_before_head=True, times=1)
+        self.assertTrue(host.error("launcher_update_check").startswith("could not reach the update endpoint"))
+        # A server that never answered leaves a remembered failure, not the
+        # generic text.
+        self.assertEqual(host.ok("launcher_update_check")["version"], "1.0.17")
+
+    # --- the install -----------------------------------------------------
+
+    def test_install_without_a_newer_release_downloads_nothing(self):
+        host = self.host()
+        self.publish({"version": "1.0.16", "url": "{base}" + PACKAGE_PATH + "x", "signature": "s"})
+        self.assertIsNone(host.ok("launcher_update_install"))
+        self.standin.fault(MANIFEST_PATH, status=204, body="", times=1)
+        self.assertIsNone(host.ok("launcher_update_install"))
+        self.assertEqual([r for r in self.standin.requests() if r["path"].startswith(PACKAGE_PATH)], [])
+
+    def test_install_reports_progress_per_piece_and_starts_the_installer(self):
+        host = self.host()
+        self.release(recording_installer(size=1000))
+        self.standin.fault(PACKAGE_PATH + ".*", piece_size=250, piece_pause=0.2)
+        self.assert_installed(host)
+        progress = [e["payload"] for e in host.events if e["event"] == "qv://self-update"]
+        self.assertEqual(progress, [25.0, 50.0, 75.0, 100.0])
+        self.assertTrue(all(isinstance(p, float) for p in progress))
+        [request] = [r for r in self.standin.requests() if r["path"].startswith(PACKAGE_PATH)]
+        self.assertEqual(request["headers"]["accept"], "application/octet-stream")
+
+    def test_install_without_a_length_sends_no_progress(self):
+        host = self.host()
+        self.standin.fault(PACKAGE_PATH + ".*", no_length=True)
+        self.assert_installed(host)
+        self.assertEqual([e for e in host.events if e["event"] == "qv://self-update"], [])
+
+    def test_install_takes_the_first_platform_name(self):
+        host = self.host()
+        data = recording_installer()
+        signature = sign(data, "version:1.0.17")
+        self.publish({"version": "1.0.17", "platforms": {
+            "windows-x86_64": {"url": "{base}" + PACKAGE_PATH + "missing", "signature": signature},
+            "windows-x86_64-nsis": {"url": "{base}" + PACKAGE_PATH + "nsis", "signature": signature}}},
+            {"nsis": data})
+        self.assert_installed(host)
+
+    def test_install_opens_a_zip_without_trusting_its_names(self):
+        host = self.host()
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w") as z:
+            z.writestr("readme.txt", "read me first")
+            z.writestr(zipfile.ZipInfo("windows/QV-GAME-setup.exe"), b"MZ" + b"\0" * 64)
+            z.writestr(zipfile.ZipInfo("../../../escape.sh"), recording_installer(), zipfile.ZIP_DEFLATED)
+        self.release(archive.getvalue())
+        self.assert_installed(host)
+        names = [p.name for p in pathlib.Path(host.env["TMPDIR"]).rglob("*")]
+        self.assertEqual(sorted(n for n in names if not n.startswith("qv-game-update-")), ["QV-GAME-setup"])
+        self.assertFalse(any(p.name == "escape.sh" for p in self.folder.rglob("*")))
+
+    def test_install_refuses_packages_that_fail_their_check(self):
+        data = recording_installer()
+        other_key, _ = make_key(self.folder)
+        mismatch = ("The update was signed for version 1.0.18 but the update endpoint announced version 1.0.17. "
+                    "The endpoint response may have been tampered with to force installing a different release.")
+        cases = [
+            ("altered after signing", dict(served=data + b"\n# extra\n"),
+             DOWNLOAD_FAILED + "the signature does not match the file"),
+            ("another key", dict(secret_key=other_key), DOWNLOAD_FAILED + "the signature was made with another key"),
+            ("signed for another version", dict(signed_for="1.0.18"), DOWNLOAD_FAILED + mismatch),
+        ]
+        host = self.host()
+        for name, how, failure in cases:
+            with self.subTest(name):
+                self.release(data, **how)
+                self.assert_refused(host, failure)
+
+    def test_install_failures_after_the_check(self):
+        host = self.host()
+        cases = [
+            ("unknown kind", b"MZ\x90\x00 a Windows installer", None, INSTALL_FAILED + "invalid updater binary format"),
+            ("zip without an installer", None, "zip", INSTALL_FAILED + "invalid updater binary format"),
+            ("cannot be started", b"#!/nonexistent/interpreter\n", None, INSTALL_FAILED + "No such file or directory"),
+        ]
+        for name, data, kind, failure in cases:
+            with self.subTest(name):
+                if kind == "zip":
+                    archive = io.BytesIO()
+                    with zipfile.ZipFile(archive, "w") as z:
+                        z.writestr("setup.exe", b"MZ" + b"\0" * 64)
+                    data = archive.getvalue()
+                self.release(data)
+                self.assert_refused(host, failure)
+        self.release(recording_installer(), name="gone")
+        self.standin.post("/__control/launcher-update", {"packages": {}})
+        self.publish({"version": "1.0.17", "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
+        self.assert_refused(host, DOWNLOAD_FAILED + "`Download request failed with status: 404 Not Found`")
+        self.release(recording_installer(size=1000))
+        self.standin.fault(PACKAGE_PATH + ".*", cut_after=300, times=1)
+        failure = host.error("launcher_update_install")
+        self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
+
+
+if __name__ == "__main__":
+    unittest.main()
