@@ -104,7 +104,9 @@ void run_operation(MainWindow& w, const Message& m, const JsonWithDuplicates& ar
     if (!w.options.commands(m.name, args, answer)) reply->send(w.options.command_not_found(m.name));
     return;
   }
-  if (!w.options.grant.allows(op)) {
+  // The grant is bound to one window; commands above need none.
+  const PermissionGrant& grant = w.options.grant;
+  if (grant.window_label != w.options.window.label || !grant.allows(op)) {
     reply->send(refused(op));
     return;
   }
@@ -157,8 +159,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // Only our own script knows the token, and it runs only in the top frame;
   // the view's address tells that the top frame is still our page.
   const char* uri = w != nullptr ? webkit_web_view_get_uri(w->view) : nullptr;
-  if (w == nullptr || !message || message->token != bridge_token() || uri == nullptr || !is_app_url(uri) ||
-      w->options.grant.window_label != w->options.window.label) {
+  if (w == nullptr || !message || message->token != bridge_token() || uri == nullptr || !is_app_url(uri)) {
     reply->send(fail("the shell takes calls only from the app's own page"));
     return TRUE;
   }
@@ -173,14 +174,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-void install_bridge(WebKitUserContentManager* content) {
+void install_bridge(WebKitUserContentManager* content, const PermissionGrant& grant) {
   const std::string handler(BRIDGE_HANDLER);
   // Connected before the handler is registered, so no message is missed.
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
 
-  const std::string source = bridge_script(bridge_token());
+  const std::string source = bridge_script(bridge_token(), grant.openable_schemes);
   const std::string allow = std::string(APP_ORIGIN) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* script =

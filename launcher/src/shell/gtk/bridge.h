@@ -15,7 +15,7 @@ namespace qv::shell {
 // Adds the bridge script and its message handler to `content`. Messages are
 // taken only from the top frame of the app's own origin (the script's token,
 // the view's address) and shell operations only when the grant allows them.
-void install_bridge(WebKitUserContentManager* content);
+void install_bridge(WebKitUserContentManager* content, const PermissionGrant& grant);
 
 // Delivers an event to the page of `w`. Main thread: callers from other
 // threads go through the main queue.

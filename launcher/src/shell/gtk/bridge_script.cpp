@@ -1,5 +1,7 @@
 #include "shell/gtk/bridge_script.h"
 
+#include "core/json.h"
+
 namespace qv::shell {
 namespace {
 
@@ -55,7 +57,7 @@ constexpr std::string_view SCRIPT = R"JS((() => {
     onResized: (handlerFn) => listen('@RESIZED_EVENT@', handlerFn),
   });
 
-  const OPENABLE = ['http:', 'https:', 'mailto:', 'tel:'];
+  const OPENABLE = @OPENABLE@;
   const shell = Object.freeze({
     core: Object.freeze({ invoke: (cmd, args) => call('core:invoke', cmd, args) }),
     event: Object.freeze({ listen }),
@@ -98,8 +100,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string bridge_script(std::string_view token) {
+std::string bridge_script(std::string_view token, const std::vector<std::string>& openable) {
+  // As the page's URL objects spell a protocol: "https:".
+  ordered_json protocols = ordered_json::array();
+  for (const auto& scheme : openable) protocols.push_back(scheme + ":");
   std::string script(SCRIPT);
+  replace_all(script, "@OPENABLE@", to_text(protocols));
   replace_all(script, "@HANDLER@", BRIDGE_HANDLER);
   replace_all(script, "@EVENT_FUNCTION@", EVENT_FUNCTION);
   replace_all(script, "@RESIZED_EVENT@", RESIZED_EVENT);

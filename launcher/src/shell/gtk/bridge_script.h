@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::shell {
 
@@ -17,7 +18,8 @@ inline constexpr std::string_view RESIZED_EVENT = "shell://resized";
 
 // The bridge script with `token` built in: only messages that carry it are
 // taken, so a frame of another origin (which cannot read the top frame's
-// script) cannot call the shell.
-std::string bridge_script(std::string_view token);
+// script) cannot call the shell. Links of the `openable` schemes ("https")
+// that ask for a new window go to the default handler.
+std::string bridge_script(std::string_view token, const std::vector<std::string>& openable);
 
 }  // namespace qv::shell

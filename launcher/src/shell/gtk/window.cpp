@@ -207,7 +207,7 @@ Result<Unit> open_main_window(Options options) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  install_bridge(content);
+  install_bridge(content, w->options.grant);
   GObject* made = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                      "user-content-manager", content, "is-controlled-by-automation",
                                                      w->options.allow_automation ? TRUE : FALSE, nullptr));
