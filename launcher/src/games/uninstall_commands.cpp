@@ -33,7 +33,8 @@ Task<Answer> game_uninstall(const CommandContext&, std::string product_name, std
   const LocalGame game = local_game_info(product_name, exe);
   if (game.running) co_return fail("ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง");
   if (!game.uninstaller) co_return fail("ไม่พบตัวถอนการติดตั้ง");
-  const Result<int> ran = co_await run_blocking([path = *game.uninstaller] { return run_uninstaller_silently(path); });
+  auto job = [path = *game.uninstaller] { return run_uninstaller_silently(path); };
+  const Result<int> ran = co_await run_blocking(std::move(job));
   if (!ran) co_return fail("เปิดตัวถอนการติดตั้งไม่ได้: " + ran.failure().message);
   if (*ran != 0) co_return fail("ถอนการติดตั้งไม่สำเร็จ");
   co_await wait_for_entry_to_go(product_name);

@@ -1,0 +1,92 @@
+// Benchmark, not a test: one poll round of the page (the local state of 50
+// games, as game_local answers it) on a machine running several hundred
+// processes. Shows how many process-list refreshes a round costs and how long
+// a round takes. Usage: games-poll-bench [games] [processes] [rounds]
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/utf16.h"
+#include "games/local_state.h"
+#include "games/process_table.h"
+#include "platform/linux/registry_store.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+qv::platform::RegistryValue sz(const std::string& text) {
+  return {qv::platform::reg_type::sz, *qv::utf16le_from_utf8(text) + std::string(2, '\0')};
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int games = argc > 1 ? std::atoi(argv[1]) : 50;
+  const int processes = argc > 2 ? std::atoi(argv[2]) : 400;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+
+  std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  setenv("QV_REGISTRY_DIR", (root / "registry").c_str(), 1);
+  for (int i = 0; i < games; ++i) {
+    const std::string name = "Game " + std::to_string(i);
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    std::ofstream(dir / "game.exe") << "x";
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
+    using qv::platform::Hive;
+    using qv::platform::Overwrite;
+    (void)qv::platform::set_value(Hive::current_user, key, "DisplayVersion", sz("1.0." + std::to_string(i)), Overwrite::allow);
+    (void)qv::platform::set_value(Hive::current_user, key, "InstallLocation", sz(dir.string()), Overwrite::allow);
+    (void)qv::platform::set_value(Hive::current_user, key, "DisplayIcon", sz("\"" + (dir / "game.exe").string() + "\",0"), Overwrite::allow);
+    (void)qv::platform::set_value(Hive::current_user, key, "UninstallString", sz("\"" + (dir / "uninstall.exe").string() + "\" /S"), Overwrite::allow);
+  }
+
+  std::vector<pid_t> children;
+  std::string program = "/bin/sleep", seconds = "600";
+  char* child_argv[] = {program.data(), seconds.data(), nullptr};
+  for (int i = 0; i < processes; ++i) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, child_argv, environ) == 0) children.push_back(pid);
+  }
+  const std::size_t running = qv::find_game_pids("/none", 0).size();
+  (void)running;
+
+  std::printf("%d games, %zu extra processes started\n", games, children.size());
+  double total = 0;
+  for (int r = 0; r < rounds; ++r) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the list has aged, as between the page's polls
+    const auto refreshes = qv::process_table_refreshes();
+    const auto start = Clock::now();
+    for (int i = 0; i < games; ++i) (void)qv::local_game_info("Game " + std::to_string(i), "game.exe");
+    const double ms = ms_since(start);
+    total += ms;
+    std::printf("round %d: %.2f ms, %llu process-list refresh(es)\n", r + 1, ms,
+                static_cast<unsigned long long>(qv::process_table_refreshes() - refreshes));
+  }
+  const auto start = Clock::now();
+  (void)qv::find_game_pids("/none", 0);
+  std::printf("one refresh alone: %.2f ms; mean round: %.2f ms\n", ms_since(start), total / rounds);
+
+  for (const pid_t pid : children) kill(pid, SIGKILL);
+  for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}
