@@ -67,8 +67,9 @@ class Standin:
         for f in files:
             args += ["--files", str(f)]
         args += list(extra_args)
+        self._log = open(self.folder / "standin.log", "wb")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=open(self.folder / "standin.log", "wb"), text=True)
+                                     stderr=self._log, text=True)
         line = self.proc.stdout.readline()
         if not line:
             raise RuntimeError("the stand-in did not start: " + (self.folder / "standin.log").read_text())
@@ -120,14 +121,18 @@ class Standin:
         self.post("/__control/reset")
 
     def stop(self):
-        if self.proc.poll() is None:
+        try:
             self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        if self.proc.poll() is None:
             try:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self.proc.stdout.close()
+        self._log.close()
 
 
 class HostError(AssertionError):
@@ -141,9 +146,9 @@ class QvHost:
         exe = bin_dir() / "qv-host"
         if not exe.exists():
             raise unittest.SkipTest(f"{exe} is not built")
+        self._log = open(self.folder / "qv-host.log", "ab")
         self.proc = subprocess.Popen([str(exe), *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=open(self.folder / "qv-host.log", "ab"), text=True,
-                                     env=self.env, bufsize=1)
+                                     stderr=self._log, text=True, env=self.env, bufsize=1)
         self.events = []
         self._answers = {}
         self._cond = threading.Condition()
@@ -205,14 +210,19 @@ class QvHost:
         return answer["error"]
 
     def stop(self):
-        if self.proc.poll() is None:
+        try:
             self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        if self.proc.poll() is None:
             try:
                 self.proc.wait(30)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self._reader.join(5)
+        self.proc.stdout.close()
+        self._log.close()
 
 
 class HostTestCase(unittest.TestCase):

@@ -16,6 +16,7 @@ routes in routes/. Python's standard library only.
 """
 
 import argparse
+import base64
 import http.server
 import importlib
 import json
@@ -139,9 +140,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault and fault.get("close_before_head"):
             self.close_connection = True
             return
-        if fault and ("body" in fault or "json" in fault):
+        if fault and ("body" in fault or "json" in fault or "body_base64" in fault):
             if "json" in fault:
                 reply = Reply(200, json.dumps(fault["json"], ensure_ascii=False).encode())
+            elif "body_base64" in fault:
+                reply = Reply(200, base64.b64decode(fault["body_base64"]))
             else:
                 reply = Reply(200, fault["body"], "text/plain")
         else:

@@ -26,8 +26,8 @@ from the folder files/ beside this module, unless a route claims the path.
 Faults are scripted through the control routes (never recorded):
     POST /__control/fault     {"path": "/api/qv/library", "method": "POST",
                                "times": 1, ...what to do...}
-        what to do, any mix:  "status": 500, "body": "<html>…" (text, or any
-        JSON value with "json"), "content_type": "text/html",
+        what to do, any mix:  "status": 500, "body": "<html>…" (text; any
+        JSON value with "json"; raw bytes with "body_base64"), "content_type": "text/html",
         "headers": {"X": "y"}, "stall_before_head": seconds,
         "stall_after_head": seconds, "cut_after": bytes of the body sent
         before the connection closes (the head still announces the whole

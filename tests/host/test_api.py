@@ -1,0 +1,234 @@
+"""qv_api, qv_get and qv_has_session through qv-host against the stand-in:
+what the server receives, what the page gets back, and the saved session."""
+
+import base64
+import json
+import socket
+import unittest
+
+from harness import HostTestCase, QvHost
+
+OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
+BAD_RESPONSE = {"code": "BAD_RESPONSE", "message": "server ตอบกลับไม่ถูกต้อง — ลองใหม่อีกครั้ง", "success": False}
+DEMO = {"identifier": "demo", "password": "demo1234"}
+
+
+class ApiTestCase(HostTestCase):
+    def setUp(self):
+        super().setUp()
+        self.host = self.start_host()
+
+    def api(self, path, body=None):
+        args = {"path": path}
+        if body is not None:
+            args["body"] = body
+        return self.host.ok("qv_api", args)
+
+    def get(self, path):
+        return self.host.ok("qv_get", {"path": path})
+
+    def sign_in(self):
+        reply = self.api("/qv/login", DEMO)
+        self.assertTrue(reply["success"], reply)
+        return reply
+
+    @property
+    def session_file(self):
+        return self.host.data_home / "com.vardel.qvgame" / "qv_session.json"
+
+    def has_session(self):
+        return self.host.ok("qv_has_session")
+
+    def last_sent(self, path):
+        seen = self.standin.requests("/api" + path)
+        self.assertTrue(seen, f"nothing was sent to {path}")
+        return seen[-1]
+
+
+class SessionTest(ApiTestCase):
+    def test_sign_in_keeps_the_session_from_the_page_and_later_posts_carry_it(self):
+        self.assertFalse(self.has_session())
+        reply = self.sign_in()
+        self.assertNotIn("session", reply)
+        self.assertEqual(reply["account"]["username"], "demo")
+        self.assertTrue(self.has_session())
+
+        library = self.api("/qv/library")
+        self.assertTrue(library["success"], library)
+        carried = self.last_sent("/qv/library")["json"]["session"]
+        self.assertIsInstance(carried, str)
+        self.assertNotIn(carried.encode(), self.session_file.read_bytes())
+        self.assertEqual(self.session_file.stat().st_mode & 0o777, 0o600)
+
+        # A new run of the launcher finds it again.
+        self.host.stop()
+        self.host = self.start_host()
+        self.assertTrue(self.api("/qv/me")["success"])
+
+    def test_post_body_is_compact_with_sorted_keys_and_the_saved_session_wins(self):
+        self.api("/qv/echo", {"z": 1, "a": {"y": "ไทย", "b": [2, 1]}, "session": "the page's"})
+        self.assertEqual(self.last_sent("/qv/echo")["body"],
+                         '{"a":{"b":[2,1],"y":"ไทย"},"session":"the page\'s","z":1}')
+        self.assertEqual(self.last_sent("/qv/echo")["headers"]["content-type"], "application/json")
+        self.sign_in()
+        for name, body, want in [("null", None, {}), ("array", [1, 2], {}), ("text", "hi", {}),
+                                 ("object", {"session": "the page's", "x": 1}, {"x": 1})]:
+            with self.subTest(name):
+                self.host.ok("qv_api", {"path": "/qv/echo", "body": body})
+                sent = self.last_sent("/qv/echo")["json"]
+                self.assertIsInstance(sent.pop("session"), str)
+                self.assertNotEqual(self.last_sent("/qv/echo")["json"]["session"], "the page's")
+                self.assertEqual(sent, want)
+
+    def test_any_reply_with_a_text_session_stores_it(self):
+        self.standin.fault("/api/qv/odd", times=1, json={"success": False, "session": "from-a-failure"})
+        self.assertEqual(self.api("/qv/odd"), {"success": False})
+        self.api("/qv/echo")
+        self.assertEqual(self.last_sent("/qv/echo")["json"], {"session": "from-a-failure"})
+
+        self.standin.fault("/api/qv/odd", times=1, json={"success": True, "session": None})
+        self.assertEqual(self.api("/qv/odd"), {"session": None, "success": True})
+        self.api("/qv/echo")
+        self.assertEqual(self.last_sent("/qv/echo")["json"], {"session": "from-a-failure"})
+
+    def test_rejected_session_is_removed_only_for_the_exact_codes(self):
+        self.sign_in()
+        for code in ["no_session", "NO_SESSION "]:
+            with self.subTest(code):
+                self.standin.fault("/api/qv/library", times=1, json={"success": False, "code": code})
+                self.api("/qv/library")
+                self.assertTrue(self.session_file.exists())
+        self.standin.post("/__control/ban", {"username": "demo"})
+        self.assertEqual(self.api("/qv/library")["code"], "BANNED")
+        self.assertFalse(self.session_file.exists())
+        self.assertFalse(self.has_session())
+
+        self.sign_in_again_as("dev", "dev12345")
+        self.standin.fault("/api/qv/library", times=1, json={"success": False, "code": "NO_SESSION"})
+        self.assertEqual(self.api("/qv/library")["code"], "NO_SESSION")
+        self.assertFalse(self.session_file.exists())
+
+    def sign_in_again_as(self, user, password):
+        reply = self.api("/qv/login", {"identifier": user, "password": password})
+        self.assertTrue(reply["success"], reply)
+
+    def test_reply_that_brings_a_session_and_rejects_the_old_leaves_no_file(self):
+        self.sign_in()
+        self.standin.fault("/api/qv/me", times=1, json={"success": False, "code": "NO_SESSION", "session": "new"})
+        self.assertEqual(self.api("/qv/me"), {"code": "NO_SESSION", "success": False})
+        self.assertFalse(self.session_file.exists())
+
+    def test_sign_out_removes_the_session_whatever_comes_back(self):
+        for name, fault in [("answered", None), ("HTML", {"body": "<html>", "content_type": "text/html"}),
+                            ("no answer", {"close_before_head": True})]:
+            with self.subTest(name):
+                self.sign_in()
+                self.assertTrue(self.session_file.exists())
+                if fault:
+                    self.standin.fault("/api/qv/logout", times=1, **fault)
+                self.api("/qv/logout")
+                self.assertFalse(self.session_file.exists())
+                self.assertFalse(self.has_session())
+
+    def test_several_posts_in_flight_each_get_their_answer(self):
+        self.sign_in()
+        ids = [self.host.send("qv_api", {"path": "/qv/me"}) for _ in range(8)]
+        for call_id in ids:
+            self.assertTrue(self.host.wait(call_id)["ok"]["success"])
+
+
+class RepliesTest(ApiTestCase):
+    def test_server_replies_reach_the_page_with_sorted_keys(self):
+        self.standin.fault("/api/qv/(odd|games)", json={"z": 1, "a": {"y": 1, "b": 2}})
+        for reply in [self.api("/qv/odd"), self.get("/qv/games")]:
+            self.assertEqual(list(reply), ["a", "z"])
+            self.assertEqual(list(reply["a"]), ["b", "y"])
+
+    def test_unreadable_replies_are_bad_responses_for_posts_and_offline_for_reads(self):
+        cases = [
+            ("HTML", {"body": "<html>hi</html>", "content_type": "text/html"}),
+            ("500 with HTML", {"status": 500, "body": "<html>oops</html>", "content_type": "text/html"}),
+            ("empty", {"body": ""}),
+            ("cut short", {"cut_after": 10}),
+            ("invalid UTF-8", {"body_base64": base64.b64encode(b'{"message":"\xff\xfe"}').decode()}),
+            ("two values", {"body": "{} {}"}),
+        ]
+        for name, fault in cases:
+            with self.subTest(name):
+                self.standin.fault("/api/qv/games", times=2, **fault)
+                self.assertEqual(self.api("/qv/games"), BAD_RESPONSE)
+                self.assertEqual(self.get("/qv/games"), OFFLINE)
+
+    def test_any_status_with_json_is_an_answer(self):
+        error = {"code": "SERVER", "message": "server ขัดข้อง", "success": False}
+        self.standin.fault("/api/qv/games", times=2, status=500, json=error)
+        self.assertEqual(self.api("/qv/games"), error)
+        self.assertEqual(self.get("/qv/games"), error)
+        self.standin.fault("/api/qv/games", times=2, json=None)
+        self.assertIsNone(self.api("/qv/games"))
+        self.assertIsNone(self.get("/qv/games"))
+
+    def test_no_answer_is_offline(self):
+        self.standin.fault("/api/qv/games", times=2, close_before_head=True)
+        self.assertEqual(self.api("/qv/games"), OFFLINE)
+        self.assertEqual(self.get("/qv/games"), OFFLINE)
+
+    def test_nothing_listening_is_offline_and_the_session_stays(self):
+        self.sign_in()
+        self.host.stop()
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            closed_port = probe.getsockname()[1]
+        self.host = QvHost(self.folder, [f"--api-base=https://127.0.0.1:{closed_port}/api",
+                                         f"--ca-file={self.standin.ca_file}"])
+        self._hosts.append(self.host)
+        self.assertEqual(self.api("/qv/library"), OFFLINE)
+        self.assertEqual(self.get("/qv/games"), OFFLINE)
+        self.assertTrue(self.has_session())
+
+
+class ReadsTest(ApiTestCase):
+    def test_reads_carry_no_session_and_pass_the_reply_unchanged(self):
+        self.sign_in()
+        self.standin.fault("/api/qv/games", times=1, json={"success": True, "session": "public"})
+        self.assertEqual(self.get("/qv/games?lang=th"), {"session": "public", "success": True})
+        sent = self.last_sent("/qv/games")
+        self.assertEqual((sent["method"], sent["query"], sent["body"]), ("GET", "lang=th", ""))
+        self.assertNotIn("content-type", sent["headers"])
+        self.assertEqual(sent["headers"]["user-agent"], "QV-GAME/1.0.0")
+        # The reply's "session" was not stored: the saved one still goes out.
+        self.api("/qv/echo")
+        self.assertNotEqual(self.last_sent("/qv/echo")["json"]["session"], "public")
+
+    def test_gallery_of_the_catalogue(self):
+        games = self.get("/qv/games")["games"]
+        self.assertTrue(all("id" in g and "cover" in g for g in games))
+        images = self.get(f"/qv/games/{games[0]['id']}/gallery")["images"]
+        self.assertTrue(images[0]["url"].startswith(self.standin.base + "/files/"))
+
+
+class PathRulesTest(ApiTestCase):
+    def test_refused_paths_send_nothing(self):
+        self.sign_in()
+        self.standin.reset()
+        cases = [("", True, True), ("/qv", True, True), ("/QV/games", True, True), ("/qx/games", True, True),
+                 ("/qv/../admin", True, True), ("/qv/a..b", True, True), ("qv/games", True, True),
+                 ("/qv/games?x=1", True, False)]
+        for path, post_refused, get_refused in cases:
+            with self.subTest(path):
+                if post_refused:
+                    self.assertEqual(self.host.error("qv_api", {"path": path, "body": {}}), "bad path")
+                if get_refused:
+                    self.assertEqual(self.host.error("qv_get", {"path": path}), "bad path")
+                else:
+                    self.get(path)
+        self.assertEqual([r["path"] + "?" + r["query"] for r in self.standin.requests()], ["/api/qv/games?x=1"])
+        self.assertTrue(self.session_file.exists())
+
+    def test_bare_prefix_is_a_path(self):
+        self.api("/qv/")
+        self.assertEqual(self.standin.requests()[-1]["path"], "/api/qv/")
+
+
+if __name__ == "__main__":
+    unittest.main()
