@@ -239,6 +239,10 @@ class LauncherUpdateTest(HostTestCase):
         host = self.host()
         cases = [
             ("unknown kind", b"MZ\x90\x00 a Windows installer", None, INSTALL_FAILED + "invalid updater binary format"),
+            ("Windows Installer package", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 msi", None,
+             INSTALL_FAILED + "invalid updater binary format"),
+            ("neither program nor archive", b"<html>not a package</html>", None,
+             INSTALL_FAILED + "invalid updater binary format"),
             ("zip without an installer", None, "zip", INSTALL_FAILED + "invalid updater binary format"),
             ("cannot be started", b"#!/nonexistent/interpreter\n", None, INSTALL_FAILED + "No such file or directory"),
         ]
