@@ -405,13 +405,22 @@ class Shortcuts(GamesTest):
         self.assertEqual(h.ok("games_hide_shortcuts", productNames=names), 64)
         self.assertEqual(self.present(), ["0/Demo.lnk"] + sorted(f"2/g{i}.lnk" for i in range(64, 70)))
 
-    def test_an_unset_folder_variable_skips_its_folder(self):
+    def test_an_unset_or_broken_folder_variable_skips_its_folder(self):
         for i in range(4):
             self.put(i, "Demo.lnk")
         env = {k: v for k, v in self.env.items() if k != "PUBLIC"}
         h = self.host(env)
         self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo"]), 3)
         self.assertEqual(self.present(), ["1/Demo.lnk"])
+
+        broken = self.root / os.fsdecode(b"Broken\xff")  # a folder name that is not UTF-8
+        (broken / "applications").mkdir(parents=True)
+        (broken / "applications" / "Demo.lnk").write_text("shortcut")
+        env = {os.fsencode(k): os.fsencode(v) for k, v in self.env.items()}
+        env[b"ProgramData"] = os.fsencode(str(broken))
+        h = self.host(env)
+        self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo"]), 1, "the all-users desktop only")
+        self.assertTrue((broken / "applications" / "Demo.lnk").exists(), "a variable that is not text is skipped")
 
 
 if __name__ == "__main__":

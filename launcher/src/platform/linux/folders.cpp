@@ -4,6 +4,8 @@
 
 #include "platform/folders.h"
 
+#include "core/text.h"
+
 namespace qv::platform {
 namespace {
 
@@ -14,6 +16,14 @@ std::optional<std::filesystem::path> env_path(const char* name) {
 }
 
 std::optional<std::filesystem::path> home() { return env_path("HOME"); }
+
+// A folder variable of the Windows set: skipped, as there, when it is not
+// valid text.
+std::optional<std::filesystem::path> text_env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return env_path(name);
+}
 
 std::optional<std::filesystem::path> xdg_home(const char* variable, const char* fallback) {
   if (auto set = env_path(variable)) return set;
@@ -61,15 +71,15 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
 std::optional<std::filesystem::path> environment_folder(EnvironmentFolder folder) {
   switch (folder) {
     case EnvironmentFolder::public_profile:
-      return env_path("PUBLIC");
+      return text_env_path("PUBLIC");
     case EnvironmentFolder::app_data:
-      if (auto set = env_path("APPDATA")) return set;
+      if (auto set = text_env_path("APPDATA")) return set;
       return known_folder(KnownFolder::roaming_app_data);
     case EnvironmentFolder::program_data:
-      if (auto set = env_path("ProgramData")) return set;
+      if (auto set = text_env_path("ProgramData")) return set;
       return std::filesystem::path("/usr/local/share");
     case EnvironmentFolder::temp:
-      if (auto set = env_path("TEMP")) return set;
+      if (auto set = text_env_path("TEMP")) return set;
       return known_folder(KnownFolder::temp);
   }
   return std::nullopt;
