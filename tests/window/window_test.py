@@ -240,6 +240,26 @@ class RealWindow(unittest.TestCase):
         self.assertIsNotNone(m, "no window titled QV-GAME:\n" + tree)
         return m.group(1), tuple(int(v) for v in m.groups()[1:])
 
+    @staticmethod
+    def web_processes_of(pid):
+        """The live web processes whose parent is `pid`."""
+        found = set()
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    comm, fields = f.read().rsplit(")", 1)
+                state, parent = fields.split()[:2]
+                if "WebKitWebProces" in comm and state != "Z" and int(parent) == pid:
+                    found.add(int(entry))
+            except (OSError, ValueError):
+                pass
+        return found
+
+    def x_window_id_or_none(self):
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
+        m = re.search(r'^\s*(0x[0-9a-f]+) "QV-GAME": ', tree, re.M)
+        return m.group(1) if m else None
+
     def xprop(self, wid, prop):
         return subprocess.run(["xprop", "-id", wid, prop], env=self.env, capture_output=True, text=True).stdout
 
@@ -404,7 +424,21 @@ class RealWindow(unittest.TestCase):
         with self.subTest("the next run finds the page's storage"):
             self.start_launcher()
             self.assertEqual(wd.run("return localStorage.getItem('qv.lang')"), "en")
+
+        with self.subTest("the page's restart starts the program again in the same process"):
+            (pid,) = wait_for("the launcher's process", lambda: launcher_pids(self.home))
+            old_pages = self.web_processes_of(pid)
+            self.assertTrue(old_pages)
+            wd.run("setTimeout(() => __SHELL__.process.restart(), 50); return null")
+            # The new program in the same process starts its own web process
+            # and window; the driver is not attached to it.
+            wait_for("the new program's page", lambda: self.web_processes_of(pid) - old_pages
+                     and not self.web_processes_of(pid) & old_pages)
+            wait_for("the new window", self.x_window_id_or_none)
+            self.assertEqual(launcher_pids(self.home), [pid])
             wd.end()
+            os.kill(pid, signal.SIGTERM)
+            wait_for("the restarted launcher to end", lambda: self.is_zombie(pid))
 
     @staticmethod
     def is_zombie(pid):
