@@ -62,7 +62,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   const std::string_view line = trim(std::string_view(data, bytes));
   if (!t.in_block) {
-    if (line.empty()) return bytes;
+    // Trailer lines after a chunked body also come here; they start no head.
+    if (!line.starts_with("HTTP/")) return bytes;
     t.block = HttpHead{};
     t.in_block = true;
     // "HTTP/1.1 200 OK" or "HTTP/2 200"
