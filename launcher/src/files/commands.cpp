@@ -1,20 +1,98 @@
 #include "files/commands.h"
 
+#include <chrono>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
+#include "api/http_client.h"
+#include "core/utf8.h"
+#include "files/names.h"
 #include "files/picture_paths.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace qv {
+namespace {
 
-Task<Answer> download_files(const CommandContext&, std::string, std::vector<DlItem>) { co_return not_available("download_files"); }
+constexpr auto PICTURE_TIME_LIMIT = std::chrono::seconds(120);
+
+std::optional<std::filesystem::path> picture_root() {
+  const auto downloads = platform::known_folder(platform::KnownFolder::downloads);
+  if (!downloads) return std::nullopt;
+  return *downloads / "QV-GAME";
+}
+
+bool is_picture_address(std::string_view url, const Settings& settings) {
+  return url.starts_with(settings.picture_url_prefix()) && url.find("..") == std::string_view::npos;
+}
+
+// The whole body of a picture, or the text the page shows.
+Task<Result<std::string>> fetch_picture(const Settings& settings, std::string url) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.time_limit = PICTURE_TIME_LIMIT;
+  request.max_body = std::numeric_limits<std::size_t>::max();  // pictures have no size limit
+  // A refused status ends the transfer at the head: its body is never wanted.
+  request.sink.on_head = [](const HttpHead& head) { return head.status >= 200 && head.status <= 299; };
+  HttpResponse response = co_await fetch(http_client(settings), std::move(request));
+  if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
+  if (response.head.status < 200 || response.head.status > 299)
+    co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");
+  if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
+  co_return std::move(response.body);
+}
+
+// Writes the picture under the first free name "<stem>.<ext>", "<stem> (2).<ext>", …
+// A name counts as taken when anything is there (links followed, a path
+// that cannot be examined is free) or when creating it finds something: the
+// file is created only where nothing exists, so two downloads into one
+// folder never replace each other's pictures.
+Result<std::filesystem::path> save_picture(const std::filesystem::path& folder, const std::string& stem,
+                                           const std::string& ext, std::string_view bytes) {
+  for (unsigned k = 1;; ++k) {
+    const std::filesystem::path candidate = folder / numbered_file_name(stem, ext, k);
+    std::error_code unreadable;
+    if (std::filesystem::exists(candidate, unreadable)) continue;
+    const auto outcome = platform::create_new_file(candidate, bytes);
+    if (std::holds_alternative<platform::NameTaken>(outcome)) continue;
+    if (const auto* failed = std::get_if<platform::WriteFailed>(&outcome))
+      return fail("บันทึกไฟล์ไม่ได้: " + failed->error);
+    return candidate;
+  }
+}
+
+}  // namespace
+
+Task<Answer> download_files(const CommandContext& ctx, std::string game, std::vector<DlItem> items) {
+  const auto root = picture_root();
+  if (!root) co_return fail("หาโฟลเดอร์ Downloads ไม่เจอ");
+  const std::filesystem::path folder = *root / sanitize_file_name(game);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) co_return fail("สร้างโฟลเดอร์ไม่ได้: " + error.message());
+
+  ordered_json saved = ordered_json::array();
+  const size_t total = items.size();
+  for (size_t i = 0; i < total; ++i) {
+    const DlItem& item = items[i];
+    // Each address is tested only when its turn comes: earlier pictures stay.
+    if (!is_picture_address(item.url, ctx.settings)) co_return fail("ลิงก์รูปไม่ถูกต้อง");
+    auto body = co_await fetch_picture(ctx.settings, item.url);
+    if (!body) co_return body.failure();
+    auto path = save_picture(folder, picture_stem(item.name), picture_extension(item.url), *body);
+    if (!path) co_return path.failure();
+    saved.push_back(valid_utf8(path->string()));
+    ctx.host.emit("qv://dl", ordered_json{{"done", i + 1}, {"total", total}});
+  }
+  co_return saved;
+}
 
 Answer reveal_path(const CommandContext&, std::string path) {
-  const auto downloads = platform::known_folder(platform::KnownFolder::downloads);
-  if (!downloads) return fail("unknown path");
-  const auto inside = path_inside(path, (*downloads / "QV-GAME").string());
+  const auto root = picture_root();
+  if (!root) return fail("unknown path");
+  const auto inside = path_inside(path, root->string());
   if (!inside) return fail("bad path");
   const std::filesystem::path target(*inside);
   std::error_code ignored;

@@ -1,0 +1,152 @@
+"""download_files through the headless host against the stand-in's file
+server: names, bytes, events, and the first failure ending the call."""
+import os
+import pathlib
+import shutil
+import tempfile
+import unittest
+
+from harness import HostTestCase
+
+BAD_ADDRESS = "ลิงก์รูปไม่ถูกต้อง"
+
+
+class DownloadFiles(HostTestCase):
+    def setUp(self):
+        # The stand-in serves this folder under /files/; it must exist before
+        # the stand-in starts.
+        self.served = self.make_folder()
+        self.standin_files = (str(self.served),)
+        super().setUp()
+        self.host = self.start_host()
+        self.downloads = pathlib.Path(self.host.env["HOME"]) / "Downloads"
+        self.root = self.downloads / "QV-GAME"
+
+    def make_folder(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-dl-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def picture(self, name, data):
+        path = self.served / "pictures" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        return f"{self.standin.base}/files/pictures/{name}"
+
+    def download(self, game, items):
+        return self.host.call("download_files", {"game": game, "items": items})
+
+    def test_pictures_saved_with_their_names_bytes_and_events_in_order(self):
+        a = self.picture("a.PNG", b"\x89PNG first")
+        b = self.picture("b.png", b"second\x00bytes")
+        c = self.picture("folder/noext", b"third")
+        game = self.root / "Game_ One"
+        game.mkdir(parents=True)
+        (game / "dup.png").write_bytes(b"old")
+        (game / "dup (2).png").mkdir()  # a folder takes the name too
+        answer = self.download(" Game: One. ", [
+            {"url": a + "?v=3", "name": "sub/photo.final.png", "ignored": 1},
+            [b, "dup.png"],
+            {"name": "", "url": c},
+            [a, "x\\photo.final.jpeg"],
+        ])
+        names = ["photo.final.png", "dup (3).png", "image.jpg", "photo.final (2).png"]
+        self.assertEqual(answer, {"id": answer["id"], "ok": [str(game / n) for n in names]})
+        self.assertEqual([(game / n).read_bytes() for n in names],
+                         [b"\x89PNG first", b"second\x00bytes", b"third", b"\x89PNG first"])
+        self.assertEqual((game / "dup.png").read_bytes(), b"old")
+        self.assertEqual(self.host.events, [{"event": "qv://dl", "payload": {"done": i, "total": 4}}
+                                            for i in range(1, 5)])
+
+    def test_the_sample_gallery_downloads_as_the_page_asks(self):
+        images = self.standin.get("/api/qv/games/qv-racer/gallery")["images"]
+        self.assertEqual(len(images), 2)
+        answer = self.download("QV Racer", [{"url": i["url"], "name": i["name"]} for i in images])
+        game = self.root / "QV Racer"
+        self.assertEqual(answer["ok"], [str(game / "night-city.png"), str(game / "finish-line.png")])
+        for path in answer["ok"]:
+            self.assertTrue(pathlib.Path(path).read_bytes().startswith(b"\x89PNG\r\n\x1a\n"))
+
+    def test_a_failing_item_ends_the_call_and_later_ones_are_never_requested(self):
+        first = self.picture("one.png", b"1")
+        third = self.picture("three.png", b"3")
+        missing = f"{self.standin.base}/files/pictures/two.png"
+        answer = self.download("G", [[first, "one"], [missing, "two"], [third, "three"]])
+        self.assertEqual(answer["error"], "ดาวน์โหลดไม่สำเร็จ (HTTP 404)")
+        self.assertEqual(sorted(p.name for p in (self.root / "G").iterdir()), ["one.png"])
+        self.assertEqual(self.host.events, [{"event": "qv://dl", "payload": {"done": 1, "total": 3}}])
+        self.assertEqual([r["path"] for r in self.standin.requests()],
+                         ["/files/pictures/one.png", "/files/pictures/two.png"])
+
+    def test_refused_addresses_are_never_requested(self):
+        good = self.picture("ok.png", b"ok")
+        host_port = self.standin.base[len("https://"):]
+        for url in [f"http://{host_port}/files/pictures/ok.png",
+                    f"HTTPS://{host_port}/files/pictures/ok.png",
+                    f"https://localhost:{self.standin.port}/files/pictures/ok.png",
+                    f"https://{host_port}.evil.example/ok.png",
+                    f"https://{host_port}",
+                    f"{self.standin.base}/files/pictures/a..b.png",
+                    f"{self.standin.base}/files/x/../pictures/ok.png"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.download("G", [[url, "x"]])["error"], BAD_ADDRESS)
+        self.assertEqual(self.standin.requests(), [])
+        # Tested in its turn: the good picture before it is kept.
+        self.assertEqual(self.download("G", [[good, "ok"], ["http://x/y.png", "y"]])["error"], BAD_ADDRESS)
+        self.assertEqual([p.name for p in (self.root / "G").iterdir()], ["ok.png"])
+        self.assertEqual(len(self.standin.requests()), 1)
+
+    def test_an_empty_list_creates_the_folder_only(self):
+        self.assertEqual(self.download("...", [])["ok"], [])
+        self.assertEqual(list((self.root / "image").iterdir()), [])
+        self.assertEqual(self.host.events, [])
+
+    def test_transfer_failures_have_their_own_texts(self):
+        url = self.picture("big.png", b"x" * 100000)
+        cases = [({"close_before_head": True}, "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต"),
+                 ({"cut_after": 1000}, "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"),
+                 ({"status": 500}, "ดาวน์โหลดไม่สำเร็จ (HTTP 500)")]
+        for fault, text in cases:
+            with self.subTest(fault=fault):
+                self.standin.fault("/files/pictures/big.png", times=1, **fault)
+                self.assertEqual(self.download("G", [[url, "big"]])["error"], text)
+        self.assertFalse((self.root / "G" / "big.png").exists())
+
+    def test_an_existing_link_is_never_followed_nor_replaced(self):
+        url = self.picture("p.png", b"new")
+        outside = self.make_folder() / "target.png"
+        game = self.root / "G"
+        game.mkdir(parents=True)
+        os.symlink(outside, game / "p.png")  # dangling: counts as free, yet is not written through
+        self.assertEqual(self.download("G", [[url, "p"]])["ok"], [str(game / "p (2).png")])
+        self.assertFalse(outside.exists())
+        self.assertEqual((game / "p (2).png").read_bytes(), b"new")
+
+    def test_folder_that_cannot_be_made(self):
+        self.downloads.mkdir(parents=True)
+        self.root.write_bytes(b"a file where the folder goes")
+        error = self.download("G", [])["error"]
+        self.assertTrue(error.startswith("สร้างโฟลเดอร์ไม่ได้: "), error)
+        self.assertGreater(len(error), len("สร้างโฟลเดอร์ไม่ได้: "))
+
+    def test_items_in_neither_shape_fail_before_any_work(self):
+        url = self.picture("p.png", b"p")
+        cases = [([[url]], "invalid length 1, expected struct DlItem with 2 elements"),
+                 ([[url, "p", "x"]], "invalid length 3, expected fewer elements in array"),
+                 ([{"url": url}], "missing field `name` of struct DlItem"),
+                 ([url], "invalid type: string, expected struct DlItem")]
+        for items, reason in cases:
+            with self.subTest(items=items):
+                self.assertEqual(self.download("G", items)["error"],
+                                 "invalid args `items` for command `download_files`: " + reason)
+        duplicate = '{"id":99,"cmd":"download_files","args":{"game":"G","items":[{"url":"%s","url":"%s","name":"p"}]}}'
+        self.host.proc.stdin.write(duplicate % (url, url) + "\n")
+        self.host.proc.stdin.flush()
+        self.assertEqual(self.host.wait(99)["error"],
+                         "invalid args `items` for command `download_files`: duplicate field in struct DlItem")
+        self.assertFalse(self.root.exists())
+        self.assertEqual(self.standin.requests(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
