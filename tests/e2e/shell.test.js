@@ -206,6 +206,7 @@ test('toasts: lifetimes, stacking and plain text; modal and confirmation rules',
 test('idle mode and the app timers', async () => {
   const page = await h.open('/?mock=in', { clock: true });
   await shown(page, 'app');
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
   await page.evaluate(() => {
     window.__log = [];
     const real = __SHELL__.core.invoke;
