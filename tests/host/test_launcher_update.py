@@ -3,8 +3,8 @@ the stand-in's update manifest and signed packages (real minisign
 signatures, a real installer script that records how it was started)."""
 
 import base64
+import importlib
 import io
-import json
 import pathlib
 import sys
 import time
@@ -21,16 +21,12 @@ PACKAGE_PATH = "/files/QV-GAME/packages/"
 NO_RELEASE = "Could not fetch a valid release JSON from the remote"
 DOWNLOAD_FAILED = "ดาวน์โหลดอัปเดตไม่สำเร็จ: "
 INSTALL_FAILED = "ติดตั้งอัปเดตไม่สำเร็จ: "
-RECORDING_INSTALLER = (pathlib.Path(__file__).resolve().parents[1] / "standin" / "routes"
-                       / "launcher_update.py")
 
 
 def recording_installer(size=None):
     """The stand-in's recording installer script, padded with a comment to
     `size` bytes when given."""
-    import importlib
-    module = importlib.import_module("routes.launcher_update")
-    script = module.RECORDING_INSTALLER
+    script = importlib.import_module("routes.launcher_update").RECORDING_INSTALLER
     if size is not None:
         script += b"#" + b"x" * (size - len(script) - 2) + b"\n"
         assert len(script) == size
@@ -255,8 +251,6 @@ class LauncherUpdateTest(HostTestCase):
                     data = archive.getvalue()
                 self.release(data)
                 self.assert_refused(host, failure)
-        self.release(recording_installer(), name="gone")
-        self.standin.post("/__control/launcher-update", {"packages": {}})
         self.publish({"version": "1.0.17", "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
         self.assert_refused(host, DOWNLOAD_FAILED + "`Download request failed with status: 404 Not Found`")
         self.release(recording_installer(size=1000))
