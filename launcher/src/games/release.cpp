@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "api/http_client.h"
+
 namespace qv {
 namespace {
 
@@ -63,10 +65,17 @@ Result<GameRelease> read_game_release(std::string_view body) {
   return release;
 }
 
-Task<Result<GameRelease>> fetch_game_release(const Settings&, std::string manifest_url) {
+Task<Result<GameRelease>> fetch_game_release(const Settings& settings, std::string manifest_url) {
   auto request_url = release_request_url(manifest_url, seconds_now());
   if (!request_url) co_return request_url.failure();
-  co_return fail("เชื่อมต่อ server ไม่ได้");
+  HttpRequest request;
+  request.url = std::move(*request_url);
+  request.time_limit = std::chrono::seconds(20);
+  request.max_redirects = 10;  // a file server may hand the manifest to another https host
+  const HttpResponse response = co_await fetch(http_client(settings), std::move(request));
+  if (!response.head_arrived) co_return fail("เชื่อมต่อ server ไม่ได้");
+  if (!response.complete()) co_return fail("ข้อมูลอัปเดตของเกมไม่ถูกต้อง");
+  co_return read_game_release(response.body);
 }
 
 }  // namespace qv

@@ -1,0 +1,143 @@
+#include "games/install.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "api/http_client.h"
+#include "core/minisign.h"
+#include "games/install_progress.h"
+#include "games/installer_file.h"
+#include "games/installs_in_progress.h"
+#include "games/local_state.h"
+#include "games/release.h"
+#include "games/shortcuts.h"
+#include "platform/folders.h"
+#include "platform/private_files.h"
+#include "platform/process.h"
+
+namespace qv {
+namespace {
+
+// A server may announce any length; only this much is set aside up front,
+// the rest grows as bytes really arrive, so a lying header cannot end the
+// process.
+constexpr std::uint64_t max_reserved = 256ull * 1024 * 1024;
+// A file server may hand the download to another https host.
+constexpr int max_redirects = 10;
+
+struct Download {
+  std::string bytes;
+  std::uint64_t total = 0;
+  std::optional<long> refused_status;  // a head outside 200-299
+  std::optional<DownloadThrottle> throttle;
+};
+
+// Streams the installer into memory with its progress events. `on_accepted`
+// runs once a 2xx head has arrived, before the body.
+Task<Result<std::string>> download_installer(const CommandContext& ctx, const std::string& game_id,
+                                             std::string url, std::function<void()> on_accepted) {
+  auto state = std::make_shared<Download>();
+  Host& host = ctx.host;
+  HttpRequest request;
+  request.url = std::move(url);
+  request.max_redirects = max_redirects;
+  request.sink.on_head = [state, on_accepted = std::move(on_accepted)](const HttpHead& head) {
+    if (head.status < 200 || head.status > 299) {
+      state->refused_status = head.status;
+      return false;  // the body of a refusal is of no use
+    }
+    state->total = head.content_length.value_or(0);
+    if (state->total != 0) state->bytes.reserve(std::min(state->total, max_reserved));
+    state->throttle.emplace();
+    on_accepted();
+    return true;
+  };
+  request.sink.on_piece = [state, &host, game_id](std::string_view piece) {
+    state->bytes.append(piece);
+    if (state->throttle->is_due(state->bytes.size()))
+      emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
+    return true;
+  };
+  const HttpResponse response = co_await fetch(http_client(ctx.settings), std::move(request));
+  if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");
+  if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
+  if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
+  emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
+  co_return std::move(state->bytes);
+}
+
+}  // namespace
+
+Result<Unit> check_installer_signature(std::string_view pubkey, std::string_view signature,
+                                       std::string_view installer) {
+  auto key = minisign::decode_public_key(pubkey);
+  if (!key) return fail("public key ของเกมไม่ถูกต้อง (qv-games.json)");
+  auto sig = minisign::decode_signature(signature);
+  if (!sig) return fail("ลายเซ็นของไฟล์ติดตั้งไม่ถูกต้อง");
+  if (!minisign::verify(*key, *sig, installer))
+    return fail("ไฟล์ติดตั้งไม่ผ่านการตรวจลายเซ็น — ไฟล์เสียหายหรือไม่ใช่ของแท้ ยกเลิกการติดตั้ง");
+  return Unit{};
+}
+
+Result<int> run_installer_silently(const std::string& path) {
+  return platform::run_and_wait(path, {"/S", "/NS"});
+}
+
+// GCC takes asio's frame allocator for a mismatched pair in a coroutine
+// this long (a false alarm: asio allocates and frees the frame itself).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
+  std::optional<InstallGuard> guard = admit_install(request.game_id);
+  if (!guard) co_return fail("กำลังติดตั้งเกมนี้อยู่แล้ว");
+  const std::string& game = request.game_id;
+
+  if (local_game_info(request.product_name, request.exe).running) co_return fail("ปิดเกมก่อนแล้วค่อยอัปเดต");
+
+  auto release = co_await fetch_game_release(ctx.settings, request.updater);
+  if (!release) co_return release.failure();
+
+  emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
+  const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");
+  const std::filesystem::path folder = parent / "QV-GAME";
+  // Named, not a temporary in the co_await: GCC 12 destroys such a
+  // converted argument twice.
+  std::function<void()> make_folder = [parent] { platform::make_private_folder(parent, "QV-GAME"); };
+  auto installer = co_await download_installer(ctx, game, release->url, std::move(make_folder));
+  if (!installer) co_return installer.failure();
+  emit_progress(ctx.host, game, InstallPhase::verify, 0, 0);
+
+  if (auto checked = check_installer_signature(request.pubkey, release->signature, *installer); !checked)
+    co_return checked.failure();
+
+  const std::string name = guard->reserve_file_name(installer_file_name(game, release->version));
+  const std::string path = (folder / name).string();
+  if (auto written = platform::write_private_file(folder, name, *installer); !written)
+    co_return fail("บันทึกไฟล์ติดตั้งไม่ได้: " + written.failure().message);
+  std::string().swap(*installer);  // the installer may be large; it is on disk now
+  emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
+
+  auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
+  const Result<int> ran = co_await run_blocking(run);
+  if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (*ran != 0) co_return fail("ติดตั้งไม่สำเร็จ (รหัส " + std::to_string(static_cast<std::int32_t>(*ran)) + ")");
+
+  remove_game_shortcuts(request.product_name);
+  const LocalGame local = local_game_info(request.product_name, request.exe);
+  if (!local.installed) co_return fail("ติดตั้งเสร็จแต่หาเกมในเครื่องไม่เจอ — ตรวจ productName ใน qv-games.json");
+  emit_progress(ctx.host, game, InstallPhase::done, 0, 0);
+  co_return to_json(local);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+// games/install.h — installing or updating one game from its signed release.
+// Runtime: a task per install; several games may install at once, one game
+// only once at a time.
+//
+// The steps, each failing with its own text: admission ("กำลังติดตั้งเกมนี้อยู่แล้ว"),
+// the game must not run ("ปิดเกมก่อนแล้วค่อยอัปเดต"), the manifest read afresh
+// (its own texts), the download into memory with "qv://progress" events,
+// verification of the minisign signature against the game's key — nothing
+// unverified is written — the installer saved in the user's private
+// "QV-GAME" folder under the temporary folder, run silently with "/S" "/NS"
+// and deleted once it ran, the game's shortcuts removed and its local state
+// read again, which is the answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "games/commands.h"
+
+namespace qv {
+
+// The whole install; the answer is the game's LocalGame. No progress event
+// follows a failure.
+Task<Answer> install_game(const CommandContext& ctx, InstallRequest request);
+
+// The downloaded installer checked against the game's key and the
+// release's signature (both base64 of a minisign file's text): the key,
+// the signature and the match each fail with the page's own text.
+Result<Unit> check_installer_signature(std::string_view pubkey, std::string_view signature,
+                                       std::string_view installer);
+
+// Runs the installer at `path` with "/S" "/NS" and waits: its exit code, or
+// the system's text when it could not start. Blocks: the blocking pool only.
+Result<int> run_installer_silently(const std::string& path);
+
+}  // namespace qv

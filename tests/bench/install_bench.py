@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Benchmark, not a test: installing a large signed installer through
+qv-host from the stand-in over loopback HTTPS, beside `curl -o` followed by
+`minisign -V` of the same file.
+
+    python3 tests/bench/install_bench.py [--mib 256] [--runs 3]
+
+Prints the wall time of both and qv-host's peak resident memory (VmHWM).
+Goal: the install no slower than curl plus minisign, and the peak no more
+than the installer's size plus 64 MiB.
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "host"))
+
+from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
+from game_releases import SigningKey, publish  # noqa: E402
+
+
+def peak_kib(pid):
+    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mib", type=int, default=256)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-install-bench-"))
+    try:
+        files = folder / "files"
+        standin = Standin(folder, files=[files])
+        key = SigningKey.make(folder / "keys")
+        env = private_env(folder)
+        env["QV_REGISTRY_DIR"] = str(folder / "registry")
+        release = publish(files, "games/bench", key, base=standin.base, product="Bench Game", version="1.0.0",
+                          exe="bench.exe", install_dir=folder / "games" / "bench", reg_tool=bin_dir() / "qv-reg",
+                          padding=args.mib * 1024 * 1024)
+        size = len(release.installer)
+        url = f"{standin.base}/files/{release.installer_path}"
+        sig = folder / "setup.minisig"
+        sig.write_text(release.signature)
+        print(f"installer: {size / 1048576:.1f} MiB")
+        for run in range(1, args.runs + 1):
+            out = folder / "curl.bin"
+            start = time.monotonic()
+            subprocess.run(["curl", "-sS", "--cacert", standin.ca_file, "-o", str(out), url], check=True)
+            subprocess.run(["minisign", "-V", "-q", "-p", str(key.public_file), "-x", str(sig), "-m", str(out)],
+                           check=True)
+            reference = time.monotonic() - start
+            out.unlink()
+
+            host = QvHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+            start = time.monotonic()
+            local = host.ok("game_install", {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
+                                             "updater": f"{standin.base}/files/{release.manifest_path}",
+                                             "pubkey": key.pubkey}, timeout=600)
+            launcher = time.monotonic() - start
+            peak = peak_kib(host.proc.pid) / 1024
+            host.stop()
+            assert local["installed"], local
+            print(f"run {run}: curl+minisign {reference:.2f} s   qv-host install {launcher:.2f} s   "
+                  f"qv-host peak {peak:.0f} MiB (limit {size / 1048576 + 64:.0f} MiB)")
+        standin.stop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,331 @@
+"""game_remote and game_install through qv-host against the stand-in, with
+real installers signed by the minisign command."""
+
+import base64
+import json
+import os
+import pathlib
+import shutil
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import QvHost, Standin, bin_dir, private_env
+from game_releases import SigningKey, publish
+
+PRODUCT = "Demo Game"
+EXE = "demo.exe"
+
+MSG_BUSY = "กำลังติดตั้งเกมนี้อยู่แล้ว"
+MSG_RUNNING = "ปิดเกมก่อนแล้วค่อยอัปเดต"
+MSG_BAD_KEY = "public key ของเกมไม่ถูกต้อง (qv-games.json)"
+MSG_BAD_SIG = "ลายเซ็นของไฟล์ติดตั้งไม่ถูกต้อง"
+MSG_NOT_GENUINE = "ไฟล์ติดตั้งไม่ผ่านการตรวจลายเซ็น — ไฟล์เสียหายหรือไม่ใช่ของแท้ ยกเลิกการติดตั้ง"
+MSG_NOT_FOUND = "ติดตั้งเสร็จแต่หาเกมในเครื่องไม่เจอ — ตรวจ productName ใน qv-games.json"
+
+
+class InstallTestCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-install-test-"))
+        self.files = self.folder / "files"
+        self.files.mkdir()
+        self.standin = Standin(self.folder, files=[self.files])
+        self.key = SigningKey.make(self.folder / "keys")
+        self.env = private_env(self.folder)
+        self.env["QV_REGISTRY_DIR"] = str(self.folder / "registry")
+        self.tmp = pathlib.Path(self.env["TMPDIR"])
+        self.desktop = pathlib.Path(self.env["HOME"]) / "Desktop"
+        self._hosts = []
+        self._games = []
+        self.addCleanup(self._clean)
+
+    def _clean(self):
+        for game in self._games:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+        for host in self._hosts:
+            host.stop()
+        self.standin.stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_host(self):
+        host = QvHost(self.folder, [f"--api-base={self.standin.api_base}", f"--ca-file={self.standin.ca_file}",
+                                    f"--picture-host={self.standin.picture_host}"], env=self.env)
+        self._hosts.append(host)
+        return host
+
+    def install_dir(self, game="demo"):
+        return self.folder / "games" / game
+
+    def publish(self, version="1.0.0", game="demo", product=PRODUCT, **kw):
+        kw.setdefault("key", self.key)
+        return publish(self.files, f"games/{game}", kw.pop("key"), base=self.standin.base, product=product,
+                       version=version, exe=EXE, install_dir=self.install_dir(game),
+                       reg_tool=bin_dir() / "qv-reg", **kw)
+
+    def manifest_url(self, release):
+        return f"{self.standin.base}/files/{release.manifest_path}"
+
+    def install_args(self, release, game="demo", product=PRODUCT, pubkey=None):
+        return {"gameId": game, "productName": product, "exe": EXE, "updater": self.manifest_url(release),
+                "pubkey": self.key.pubkey if pubkey is None else pubkey}
+
+    def progress(self, host, game="demo"):
+        return [(e["payload"]["phase"], e["payload"]["received"], e["payload"]["total"])
+                for e in host.events if e["event"] == "qv://progress" and e["payload"]["game"] == game]
+
+    def installer_folder(self):
+        return self.tmp / "QV-GAME"
+
+    def left_installers(self):
+        folder = self.installer_folder()
+        return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
+
+
+class InstallTest(InstallTestCase):
+    def test_install_then_update_with_events_in_order(self):
+        host = self.start_host()
+        release = self.publish("1.0.0")
+        self.assertLess(len(release.installer), 512 * 1024)  # too small for an event on the way
+        local = host.ok("game_install", self.install_args(release))
+        exe = str(self.install_dir() / EXE)
+        self.assertEqual(list(local), ["installed", "version", "dir", "exe", "uninstaller", "running"])
+        self.assertEqual(local, {"installed": True, "version": "1.0.0", "dir": str(self.install_dir()),
+                                 "exe": exe, "uninstaller": str(self.install_dir() / "uninstall"),
+                                 "running": False})
+        size = len(release.installer)
+        self.assertEqual(self.progress(host), [("download", 0, 0), ("download", size, size), ("verify", 0, 0),
+                                               ("install", 0, 0), ("done", 0, 0)])
+        self.assertEqual(os.stat(exe).st_size, os.stat("/bin/sleep").st_size)
+        # The installer ran from the user's private folder and is gone; its
+        # shortcut went with it.
+        self.assertEqual(stat.S_IMODE(os.stat(self.installer_folder()).st_mode), 0o700)
+        self.assertEqual(self.left_installers(), [])
+        self.assertFalse((self.desktop / f"{PRODUCT}.lnk").exists())
+
+        # The update: a legacy signature, a body that arrives in paced pieces.
+        host.events.clear()
+        update = self.publish("1.1.0", legacy=True, padding=3 * 1024 * 1024)
+        self.standin.fault(f"/files/{update.installer_path}", piece_size=640 * 1024, piece_pause=0.2)
+        local = host.ok("game_install", self.install_args(update))
+        self.assertEqual(local["version"], "1.1.0")
+        events = self.progress(host)
+        size = len(update.installer)
+        self.assertEqual(events[0], ("download", 0, 0))
+        self.assertEqual(events[-4:], [("download", size, size), ("verify", 0, 0), ("install", 0, 0), ("done", 0, 0)])
+        middle = events[1:-4]
+        self.assertGreaterEqual(len(middle), 1)
+        received = [r for _, r, _ in middle]
+        self.assertEqual(received, sorted(set(received)))
+        self.assertTrue(all(p == "download" and t == size and 512 * 1024 < r < size for p, r, t in middle))
+        gaps = [b - a for a, b in zip([0] + received, received)]
+        self.assertTrue(all(g > 512 * 1024 for g in gaps))
+
+        # The manifest was read afresh each time, with the cache breaker.
+        seen = self.standin.requests(f"/files/games/demo/latest.json")
+        self.assertEqual(len(seen), 2)
+        self.assertTrue(all(r["query"].startswith("t=") and r["query"][2:].isdigit() for r in seen))
+
+    def test_download_without_length_reports_total_zero(self):
+        host = self.start_host()
+        release = self.publish()
+        self.standin.fault(f"/files/{release.installer_path}", no_length=True)
+        host.ok("game_install", self.install_args(release))
+        events = self.progress(host)
+        self.assertEqual(events[:2], [("download", 0, 0), ("download", len(release.installer), 0)])
+        self.assertTrue(all(t == 0 for _, _, t in events))
+
+    def test_installs_of_one_game_are_one_at_a_time(self):
+        host = self.start_host()
+        gate = self.folder / "let-installer-finish"
+        release = self.publish(wait_for=gate)
+        first = host.send("game_install", self.install_args(release))
+        # Another game installs side by side meanwhile.
+        other = self.publish(game="other", product="Other Game")
+        wait_until(lambda: ("install", 0, 0) in self.progress(host))
+        self.assertEqual(host.error("game_install", self.install_args(release)), MSG_BUSY)
+        self.assertTrue(host.ok("game_install", self.install_args(other, game="other", product="Other Game"))["installed"])
+        gate.touch()
+        self.assertTrue(host.wait(first)["ok"]["installed"])
+        # The refused call sent no event of its own.
+        self.assertEqual([p for p, _, _ in self.progress(host)], ["download", "download", "verify", "install", "done"])
+        # Once answered, the game may be installed again.
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+
+    def test_running_game_is_not_updated(self):
+        host = self.start_host()
+        release = self.publish()
+        host.ok("game_install", self.install_args(release))
+        game = subprocess.Popen([str(self.install_dir() / EXE), "60"])
+        self._games.append(game)
+        wait_until(lambda: host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
+        host.events.clear()
+        self.assertEqual(host.error("game_install", self.install_args(release)), MSG_RUNNING)
+        self.assertEqual(self.progress(host), [])
+        game.kill()
+        game.wait()
+        wait_until(lambda: not host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+
+    def test_installer_outcomes(self):
+        host = self.start_host()
+        cases = [  # each its own game, so no case sees another's leftovers
+            ("exit code 1", "one", dict(exit_code=1), "ติดตั้งไม่สำเร็จ (รหัส 1)", True),
+            ("exit code 200", "two", dict(exit_code=200), "ติดตั้งไม่สำเร็จ (รหัส 200)", True),
+            ("no game left behind", "ghost", dict(installs_game=False), MSG_NOT_FOUND, False),
+        ]
+        for name, game, kw, message, shortcut_stays in cases:
+            with self.subTest(name):
+                product = f"{game} product"
+                release = self.publish(game=game, product=product, **kw)
+                self.assertEqual(host.error("game_install", self.install_args(release, game=game, product=product)),
+                                 message)
+                self.assertEqual([p for p, _, _ in self.progress(host, game)][-2:], ["verify", "install"])
+                self.assertEqual(self.left_installers(), [])  # deleted whatever the exit code
+                # Shortcuts are removed only after a run that exited with 0.
+                self.assertEqual((self.desktop / f"{product}.lnk").exists(), shortcut_stays)
+
+
+class SignatureTest(InstallTestCase):
+    def test_nothing_unverified_is_written(self):
+        host = self.start_host()
+        other = SigningKey.make(self.folder / "keys", "other")
+        good = self.publish("1.0.0")
+        pub_text = self.key.public_file.read_text()
+        b64 = lambda text: base64.b64encode(text.encode()).decode()
+
+        def with_signature(text, encode=True):
+            release = self.publish("1.0.0")
+            manifest = json.loads((self.files / release.manifest_path).read_text())
+            manifest["platforms"]["windows-x86_64"]["signature"] = b64(text) if encode else text
+            (self.files / release.manifest_path).write_text(json.dumps(manifest))
+            return release
+
+        def tampered():
+            release = self.publish("1.0.0")
+            path = self.files / release.installer_path
+            data = bytearray(path.read_bytes())
+            data[-10] ^= 1
+            path.write_bytes(bytes(data))
+            return release
+
+        sig_lines = good.signature.splitlines()
+        cases = [
+            ("signed by another key", lambda: self.publish(key=other), None, MSG_NOT_GENUINE),
+            ("installer changed after signing", tampered, None, MSG_NOT_GENUINE),
+            ("trusted comment edited",
+             lambda: with_signature("\n".join(sig_lines[:2] + ["trusted comment: timestamp:0"] + sig_lines[3:]) + "\n"),
+             None, MSG_NOT_GENUINE),
+            ("signature line missing", lambda: with_signature("\n".join(sig_lines[:1] + sig_lines[2:]) + "\n"),
+             None, MSG_BAD_SIG),
+            ("signature not strict base64", lambda: with_signature(b64(good.signature)[:40] + "\n" + b64(good.signature)[40:], encode=False),
+             None, MSG_BAD_SIG),
+            ("key without its padding", lambda: self.publish(), b64(pub_text).rstrip("="), MSG_BAD_KEY),
+            ("key of another format", lambda: self.publish(), b64("untrusted comment: k\nnot a key\n"), MSG_BAD_KEY),
+        ]
+        for name, make, pubkey, message in cases:
+            with self.subTest(name):
+                host.events.clear()
+                release = make()
+                self.assertEqual(host.error("game_install", self.install_args(release, pubkey=pubkey)), message)
+                self.assertEqual([p for p, _, _ in self.progress(host)][-1], "verify")
+                self.assertEqual(self.left_installers(), [])
+                self.assertFalse((self.install_dir() / EXE).exists())
+        # The key may come with white space around it.
+        padded = " \n" + self.key.pubkey + "\r\n "
+        self.assertTrue(host.ok("game_install", self.install_args(self.publish(), pubkey=padded))["installed"])
+
+
+class ManifestAndDownloadTest(InstallTestCase):
+    def test_game_remote_answers_the_release(self):
+        host = self.start_host()
+        release = self.publish("2.0.1")
+        answer = host.ok("game_remote", {"updater": self.manifest_url(release)})
+        self.assertEqual(list(answer), ["version", "notes", "pub_date", "url", "signature"])
+        self.assertEqual(answer["version"], "2.0.1")
+        self.assertEqual(answer["notes"], "Release 2.0.1")
+        self.assertEqual(answer["url"], f"{self.standin.base}/files/{release.installer_path}")
+        self.assertEqual(base64.b64decode(answer["signature"]).decode(), release.signature)
+        # A query of its own keeps it; the cache breaker follows an "&".
+        host.ok("game_remote", {"updater": self.manifest_url(release) + "?channel=beta"})
+        queries = [r["query"] for r in self.standin.requests(f"/files/{release.manifest_path}")]
+        self.assertRegex(queries[0], r"^t=\d+$")
+        self.assertRegex(queries[1], r"^channel=beta&t=\d+$")
+        # A 404 that still carries a manifest is read.
+        self.standin.fault(f"/files/{release.manifest_path}", status=404, times=1)
+        self.assertEqual(host.ok("game_remote", {"updater": self.manifest_url(release)})["version"], "2.0.1")
+
+    def test_manifest_failures(self):
+        host = self.start_host()
+        release = self.publish()
+        url = self.manifest_url(release)
+        closed = f"https://127.0.0.1:{free_port()}/files/{release.manifest_path}"
+        manifest_path = f"/files/{release.manifest_path}"
+        cases = [
+            ("plain http", url.replace("https://", "http://"), None, "updater URL ต้องเป็น https"),
+            ("capital scheme", url.replace("https://", "HTTPS://"), None, "updater URL ต้องเป็น https"),
+            ("no server", closed, None, "เชื่อมต่อ server ไม่ได้"),
+            ("html 404", url, dict(status=404, body="<html>not here</html>"), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
+            ("body cut short", url, dict(cut_after=10), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
+            ("no signature", url, dict(json={"platforms": {"windows-x86_64": {"url": "https://x/s.exe"}}}),
+             "ไม่พบลายเซ็นของไฟล์ติดตั้ง"),
+            ("numeric url", url, dict(json={"platforms": {"windows-x86_64": {"url": 1, "signature": "s"}}}),
+             "ไม่พบไฟล์ติดตั้งสำหรับ Windows"),
+        ]
+        for name, target, fault, message in cases:
+            with self.subTest(name):
+                self.standin.reset()
+                if fault:
+                    self.standin.fault(manifest_path, times=2, **fault)
+                host.events.clear()
+                self.assertEqual(host.error("game_remote", {"updater": target}), message)
+                args = self.install_args(release)
+                args["updater"] = target
+                self.assertEqual(host.error("game_install", args), message)
+                self.assertEqual(self.progress(host), [])
+                if name.endswith("http") or name.endswith("scheme"):
+                    self.assertEqual(self.standin.requests(), [])
+
+    def test_download_failures(self):
+        host = self.start_host()
+        release = self.publish()
+        installer = f"/files/{release.installer_path}"
+        cases = [
+            ("404", dict(status=404), "ดาวน์โหลดไม่สำเร็จ (HTTP 404)", False),
+            ("500", dict(status=500), "ดาวน์โหลดไม่สำเร็จ (HTTP 500)", False),
+            ("closed before the head", dict(close_before_head=True), "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต", False),
+            ("cut short", dict(cut_after=1000), "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง", True),
+        ]
+        for name, fault, message, folder_made in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.installer_folder(), ignore_errors=True)
+                self.standin.reset()
+                self.standin.fault(installer, times=1, **fault)
+                host.events.clear()
+                self.assertEqual(host.error("game_install", self.install_args(release)), message)
+                self.assertEqual(self.progress(host), [("download", 0, 0)])
+                self.assertEqual(self.installer_folder().exists(), folder_made)
+                self.assertEqual(self.left_installers(), [])
+
+
+def wait_until(condition, limit=60):
+    """Polls until `condition()` holds; the limit only ends a hung test."""
+    deadline = time.monotonic() + limit
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("the condition never came true")
+        time.sleep(0.05)
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+if __name__ == "__main__":
+    unittest.main()
