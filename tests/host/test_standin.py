@@ -36,6 +36,9 @@ class StandinTest(HostTestCase):
         self.assertEqual(self.standin.status("/files/a/../../certs/ca.key"), 404)
         self.assertEqual(self.standin.status("/files/a/%2e%2e/%2e%2e/certs/ca.key"), 404)
         self.assertEqual(self.standin.status("/files/a/missing.json"), 404)
+        # The catalogue's sample pictures are there too.
+        self.assertEqual(self.standin.status("/files/pictures/qv-racer/cover.png"), 200)
+        self.assertEqual(self.standin.status("/files/pictures/qv-racer/cover.jpg"), 404)
 
 
 if __name__ == "__main__":

@@ -72,6 +72,19 @@ class StandinServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         if self.verbose:
             super().handle_error(request, client_address)
 
+    def find_file(self, path):
+        """The file of the files folders that a "/files/..." path names, or
+        None (also for a path that climbs out with "..")."""
+        relative = urllib.parse.unquote(path[len("/files/"):])
+        parts = [p for p in relative.split("/") if p not in ("", ".")]
+        if not path.startswith("/files/") or not parts or ".." in parts:
+            return None
+        for root in self.file_roots:
+            candidate = root.joinpath(*parts)
+            if candidate.is_file():
+                return candidate
+        return None
+
     def wait(self, seconds):
         """Sleeps, but wakes when the server stops, so a stalled answer never
         holds up the end of a test."""
@@ -168,16 +181,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return standin.failure("SERVER", "server ขัดข้อง", status=500)
 
     def serve_file(self, req):
-        relative = urllib.parse.unquote(req.path[len("/files/"):])
-        parts = [p for p in relative.split("/") if p not in ("", ".")]
-        if not parts or ".." in parts:
+        found = self.server.find_file(req.path)
+        if found is None:
             return Reply(404, b"not found", "text/plain")
-        for root in self.server.file_roots:
-            candidate = root.joinpath(*parts)
-            if candidate.is_file():
-                kind = mimetypes.guess_type(candidate.name)[0] or "application/octet-stream"
-                return Reply(200, candidate.read_bytes(), kind)
-        return Reply(404, b"not found", "text/plain")
+        kind = mimetypes.guess_type(found.name)[0] or "application/octet-stream"
+        return Reply(200, found.read_bytes(), kind)
 
     def send_reply(self, reply, fault=None):
         fault = fault or {}

@@ -21,7 +21,8 @@ arguments. A handler returns a `Reply` (`ok`, `failure`, `json_reply`,
 run with the server before the first request (tables, sample data).
 
 Files under /files/... are served from the folders given with --files, then
-from the folder files/ beside this module, unless a route claims the path.
+from the folder files/ beside this module, unless a route claims the path
+(a route may use `req.server.find_file(req.path)` to prefer a real file).
 
 Faults are scripted through the control routes (never recorded):
     POST /__control/fault     {"path": "/api/qv/library", "method": "POST",
