@@ -230,6 +230,24 @@ class LocalState(GamesTest):
                          dict(want, installed=False, exe=None), "no executable without exe or icon")
         self.assertEqual(list(h.ok("game_local", productName="Demo")), list(want))
 
+    def test_a_running_game_is_matched_by_its_path_in_any_letter_case(self):
+        exe = self.add_game(icon=False)
+        os.link(exe, exe.parent / "DEMO.EXE")  # the same file under the registry's spelling
+        (self.root / "Elsewhere").symlink_to(exe.parent)
+        game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
+        try:
+            wait_until(lambda: pids_running(exe), "the game runs")
+            h = self.host()  # a new host's first read takes a fresh list
+            cases = [(str(exe.parent / "DEMO.EXE"), True), (str(exe), True),
+                     (str(self.root / "Elsewhere" / "demo.exe"), False)]
+            for icon, running in cases:
+                self.set_value("Demo", "DisplayIcon", f'"{icon}",0')
+                state = h.ok("game_local", productName="Demo")
+                self.assertEqual((state["exe"], state["running"]), (icon, running), icon)
+        finally:
+            game.kill()
+            game.wait()
+
     def test_a_list_younger_than_a_second_is_reused(self):
         exe = self.add_game()
         h = self.host()
