@@ -35,10 +35,10 @@ void fire_discord_cancel() {
   if (taken) taken->fire();
 }
 
-void clear_discord_cancel(const CancelHandle* own) {
+void clear_discord_cancel(std::uint64_t own_id) {
   std::unique_ptr<CancelHandle> dropped;
   std::lock_guard lock(discord_cancel().mutex);
-  if (discord_cancel().handle.get() == own) dropped = std::move(discord_cancel().handle);
+  if (discord_cancel().handle && discord_cancel().handle->id() == own_id) dropped = std::move(discord_cancel().handle);
 }
 
 }  // namespace qv

@@ -83,49 +83,51 @@ std::unique_ptr<CancelHandle> DiscordListener::cancel_handle() {
   });
 }
 
+// The wait itself, on the listener's strand. A plain coroutine function, not
+// a lambda: GCC 12 destroys a coroutine lambda's captures twice when asio
+// moves it.
+Task<WaitOutcome> wait_on_strand(std::shared_ptr<DiscordListener::State> state, ListenerLimits limits) {
+  DiscordListener::State& s = *state;
+  asio::steady_timer overall(s.strand);
+  overall.expires_after(limits.wait);
+  WaitOutcome outcome;
+  for (;;) {
+    auto event = co_await (s.cancel_signal.async_wait(use_tuple) || overall.async_wait(use_tuple) ||
+                           s.acceptor.async_accept(use_tuple));
+    if (event.index() == 0) {
+      outcome.end = WaitEnd::cancelled;
+      break;
+    }
+    if (event.index() == 1) {
+      outcome.end = WaitEnd::timed_out;
+      break;
+    }
+    auto [accept_error, socket] = std::move(std::get<2>(event));
+    if (accept_error) continue;  // the next connection may still be the browser
+    asio::steady_timer read_deadline(s.strand);
+    read_deadline.expires_after(limits.read);
+    const auto request = co_await read_request(socket, read_deadline);
+    if (!request) continue;  // closed unanswered
+    const auto target = callback_target(*request);
+    if (!target) {
+      co_await reply_and_close(socket, NOT_FOUND_REPLY);
+      continue;
+    }
+    const auto url = parse_url("http://127.0.0.1" + *target);
+    outcome.end = WaitEnd::callback;
+    outcome.callback = {url_query_value(url, "ticket"), url_query_value(url, "error")};
+    const bool success = outcome.callback.ticket && !outcome.callback.error;
+    co_await reply_and_close(socket, login_result_page(success ? LoginOutcome::success : LoginOutcome::failure,
+                                                       discord_error_message(outcome.callback.error.value_or(""))));
+    break;
+  }
+  std::error_code ignored;
+  s.acceptor.close(ignored);
+  co_return outcome;
+}
+
 Task<WaitOutcome> DiscordListener::wait(ListenerLimits limits) {
-  State& s = *state_;
-  co_return co_await asio::co_spawn(
-      s.strand,
-      [keep = state_, &s, limits]() -> Task<WaitOutcome> {
-        asio::steady_timer overall(s.strand);
-        overall.expires_after(limits.wait);
-        WaitOutcome outcome;
-        for (;;) {
-          auto event = co_await (s.cancel_signal.async_wait(use_tuple) || overall.async_wait(use_tuple) ||
-                                 s.acceptor.async_accept(use_tuple));
-          if (event.index() == 0) {
-            outcome.end = WaitEnd::cancelled;
-            break;
-          }
-          if (event.index() == 1) {
-            outcome.end = WaitEnd::timed_out;
-            break;
-          }
-          auto [accept_error, socket] = std::move(std::get<2>(event));
-          if (accept_error) continue;  // the next connection may still be the browser
-          asio::steady_timer read_deadline(s.strand);
-          read_deadline.expires_after(limits.read);
-          const auto request = co_await read_request(socket, read_deadline);
-          if (!request) continue;  // closed unanswered
-          const auto target = callback_target(*request);
-          if (!target) {
-            co_await reply_and_close(socket, NOT_FOUND_REPLY);
-            continue;
-          }
-          const auto url = parse_url("http://127.0.0.1" + *target);
-          outcome.end = WaitEnd::callback;
-          outcome.callback = {url_query_value(url, "ticket"), url_query_value(url, "error")};
-          const bool success = outcome.callback.ticket && !outcome.callback.error;
-          co_await reply_and_close(socket, login_result_page(success ? LoginOutcome::success : LoginOutcome::failure,
-                                                             discord_error_message(outcome.callback.error.value_or(""))));
-          break;
-        }
-        std::error_code ignored;
-        s.acceptor.close(ignored);
-        co_return outcome;
-      },
-      asio::use_awaitable);
+  co_return co_await asio::co_spawn(state_->strand, wait_on_strand(state_, limits), asio::use_awaitable);
 }
 
 }  // namespace qv

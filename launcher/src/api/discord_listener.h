@@ -57,8 +57,9 @@ class DiscordListener {
 
   ~DiscordListener();
 
+  struct State;  // the strand, the listener and the cancel signal
+
  private:
-  struct State;
   explicit DiscordListener(std::shared_ptr<State> state, std::uint16_t port);
   std::shared_ptr<State> state_;
   std::uint16_t port_;

@@ -7,12 +7,12 @@ namespace qv {
 TEST(DiscordCancel, NewerSignInDropsTheOlderAndOnlyItsOwnHandleIsCleared) {
   int first = 0, second = 0;
   auto older = std::make_unique<CancelHandle>([&] { ++first; });
-  const CancelHandle* older_ptr = older.get();
+  const std::uint64_t older_id = older->id();
   put_discord_cancel(std::move(older));
   put_discord_cancel(std::make_unique<CancelHandle>([&] { ++second; }));
   EXPECT_EQ(first, 1);  // dropped: the older sign-in ends as cancelled
   EXPECT_EQ(second, 0);
-  clear_discord_cancel(older_ptr);  // the older one ends: the newer one stays armed
+  clear_discord_cancel(older_id);  // the older one ends: the newer one stays armed
   EXPECT_EQ(second, 0);
   fire_discord_cancel();
   EXPECT_EQ(second, 1);
