@@ -168,6 +168,16 @@ class RepliesTest(ApiTestCase):
         self.assertIsNone(self.api("/qv/games"))
         self.assertIsNone(self.get("/qv/games"))
 
+    def test_a_slow_server_is_waited_for(self):
+        # Far inside the limits (30 s for posts, 20 s for reads): a limit set
+        # in the wrong unit would cut these off.
+        self.standin.fault("/api/qv/login", times=1, stall_before_head=1)
+        self.standin.fault("/api/qv/games", times=1, stall_after_head=1)
+        post = self.host.send("qv_api", {"path": "/qv/login", "body": DEMO})
+        read = self.host.send("qv_get", {"path": "/qv/games"})
+        self.assertTrue(self.host.wait(post)["ok"]["success"])
+        self.assertTrue(self.host.wait(read)["ok"]["success"])
+
     def test_no_answer_is_offline(self):
         self.standin.fault("/api/qv/games", times=2, close_before_head=True)
         self.assertEqual(self.api("/qv/games"), OFFLINE)
