@@ -11,6 +11,7 @@ than the installer's size plus 64 MiB.
 """
 
 import argparse
+import json
 import os
 import pathlib
 import shutil
@@ -24,6 +25,27 @@ sys.path.insert(0, str(HERE.parent / "host"))
 
 from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
 from game_releases import SigningKey, publish  # noqa: E402
+
+
+class TimedHost(QvHost):
+    """Notes when each progress phase first arrives."""
+
+    def __init__(self, *args, **kw):
+        self.phase_times = {}
+        super().__init__(*args, **kw)
+
+    def _read(self):
+        for line in self.proc.stdout:
+            message = json.loads(line)
+            with self._cond:
+                if "event" in message:
+                    payload = message["payload"]
+                    phase = payload.get("phase") if isinstance(payload, dict) else None
+                    self.phase_times.setdefault(phase, time.monotonic())
+                    self.events.append(message)
+                else:
+                    self._answers[message.get("id")] = message
+                self._cond.notify_all()
 
 
 def peak_kib(pid):
@@ -62,17 +84,19 @@ def main():
             reference = time.monotonic() - start
             out.unlink()
 
-            host = QvHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+            host = TimedHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
             start = time.monotonic()
             local = host.ok("game_install", {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
                                              "updater": f"{standin.base}/files/{release.manifest_path}",
                                              "pubkey": key.pubkey}, timeout=600)
             launcher = time.monotonic() - start
+            phases = "  ".join(f"{p} +{t - start:.2f}" for p, t in host.phase_times.items())
             peak = peak_kib(host.proc.pid) / 1024
             host.stop()
             assert local["installed"], local
             print(f"run {run}: curl+minisign {reference:.2f} s   qv-host install {launcher:.2f} s   "
-                  f"qv-host peak {peak:.0f} MiB (limit {size / 1048576 + 64:.0f} MiB)")
+                  f"qv-host peak {peak:.0f} MiB (limit {size / 1048576 + 64:.0f} MiB)\n"
+                  f"       phases: {phases}")
         standin.stop()
     finally:
         shutil.rmtree(folder, ignore_errors=True)

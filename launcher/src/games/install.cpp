@@ -1,6 +1,7 @@
 #include "games/install.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,8 +25,8 @@ namespace {
 
 // A server may announce any length; only this much is set aside up front,
 // the rest grows as bytes really arrive, so a lying header cannot end the
-// process.
-constexpr std::uint64_t max_reserved = 256ull * 1024 * 1024;
+// process. Far above any game installer, so a true length is reserved once.
+constexpr std::uint64_t max_reserved = 1024ull * 1024 * 1024;
 // A file server may hand the download to another https host.
 constexpr int max_redirects = 10;
 
@@ -35,6 +36,15 @@ struct Download {
   std::optional<long> refused_status;  // a head outside 200-299
   std::optional<DownloadThrottle> throttle;
 };
+
+// Sets room aside when the memory is there; without it the buffer just
+// grows as the bytes arrive (the library's only way to say no is to throw).
+void reserve_at_most(std::string& buffer, std::uint64_t size) {
+  try {
+    buffer.reserve(static_cast<std::size_t>(size));
+  } catch (const std::exception&) {
+  }
+}
 
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
@@ -51,7 +61,7 @@ Task<Result<std::string>> download_installer(const CommandContext& ctx, const st
       return false;  // the body of a refusal is of no use
     }
     state->total = head.content_length.value_or(0);
-    if (state->total != 0) state->bytes.reserve(std::min(state->total, max_reserved));
+    if (state->total != 0) reserve_at_most(state->bytes, std::min(state->total, max_reserved));
     state->throttle.emplace();
     on_accepted();
     return true;
