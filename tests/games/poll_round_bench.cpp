@@ -20,6 +20,7 @@
 #include "games/local_state.h"
 #include "games/process_table.h"
 #include "platform/linux/registry_store.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -65,10 +66,8 @@ int main(int argc, char** argv) {
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, child_argv, environ) == 0) children.push_back(pid);
   }
-  const std::size_t running = qv::find_game_pids("/none", 0).size();
-  (void)running;
-
-  std::printf("%d games, %zu extra processes started\n", games, children.size());
+  std::printf("%d games, %zu processes running (%zu started here)\n", games, qv::platform::list_processes().size(),
+              children.size());
   double total = 0;
   for (int r = 0; r < rounds; ++r) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the list has aged, as between the page's polls
