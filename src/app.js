@@ -247,7 +247,8 @@ function setBusy(btn, on) {
   btn.classList.toggle('busy', !!on);
 }
 
-function bgImage(node, url, g) {
+// `failed`, when given, runs if the picture cannot be loaded and is still the one wanted.
+function bgImage(node, url, g, failed) {
   if (!node) return;
   node.style.background = fallbackBg(g);
   bgWanted.set(node, url || null);
@@ -257,6 +258,7 @@ function bgImage(node, url, g) {
   img.onload = () => {
     if (bgWanted.get(node) === url) node.style.background = `center / cover no-repeat ${cssUrl(url)}`;
   };
+  if (failed) img.onerror = () => { if (bgWanted.get(node) === url) failed(); };
   img.src = url;
 }
 const bgWanted = new WeakMap();
@@ -656,25 +658,726 @@ function authForm(which) {
 
 function renderAccount() {}
 
-// The local state of every game that is not busy.
-async function refreshLocal() {
-  const asked = epoch;
-  await Promise.all(S.games.filter((g) => !S.busy[g.id]).map((g) =>
-    invoke('game_local', { productName: g.productName, exe: g.exe }).then((l) => {
-      if (asked === epoch && l && typeof l === 'object') S.local[g.id] = l;
-    }, () => {})));
-}
-
-function refreshRemote() {}
-function orderedGames() { return S.games.slice(); }
-function renderList() {}
-function takeLink() {}
-function renderDetail() {}
-function renderAction() {}
 function loadLive() {}
 function renderLive() {}
 function liveBeat() {}
 function checkSelfUpdate() {}
+
+// ---------------------------------------------------------------------------
+// Game library and grid
+//
+// The catalogue of "/qv/library" as a grid of cards, in an order that puts
+// the games the user plays first; the games' local and remote state kept
+// current by the app's timers; deep links that open a game. Cards are keyed
+// by game id and reused, and every part of a card is repainted only when what
+// it shows changed, so the periodic refreshes never replay the entrance
+// animations.
+
+const TOP_PLAYED = 4;
+const TAG_COLORS = ['red', 'orange', 'gold', 'green', 'cyan', 'blue', 'purple', 'pink'];
+// The drawings the server's admin web offers for tags, stroked on a 24 × 24 grid.
+const TAG_ICONS = {
+  spark: ['M12 3.5l1.9 5.4 5.4 1.9-5.4 1.9L12 18.1l-1.9-5.4-5.4-1.9 5.4-1.9z', 'M19 3.5v3', 'M17.5 5h3'],
+  flame: ['M12 21c-3.7 0-6.5-2.7-6.5-6.3 0-2.9 1.8-4.8 3.4-6.6.5 1.8 1.5 2.9 2.6 3.4-.3-3.2 1.2-5.9 3.7-8 .5 2.5 1.7 4.3 3 5.9 1.2 1.5 2.3 3.2 2.3 5.3 0 3.6-2.8 6.3-6.5 6.3z',
+    'M12 21c-1.6 0-2.8-1.2-2.8-2.8 0-1.5 1-2.4 2.1-3.4.3 1 .9 1.6 1.6 1.8.1-1.2.6-2.2 1.4-3 .9 1.2 1.6 2.4 1.6 3.9 0 2-1.6 3.5-3.9 3.5z'],
+  trend: ['M3.5 17l6-6 4 4 7-7.5', 'M15 7.5h5.5V13'],
+  smile: ['M12 20.5a8.5 8.5 0 1 0 0-17 8.5 8.5 0 0 0 0 17z', 'M8.5 13.5a4 4 0 0 0 7 0', 'M9 9.7v.2', 'M15 9.7v.2'],
+  users: ['M9 11a3.5 3.5 0 1 0 0-7 3.5 3.5 0 0 0 0 7z', 'M2.5 20c.6-3.4 3.3-5.5 6.5-5.5s5.9 2.1 6.5 5.5', 'M16 4.5a3.5 3.5 0 0 1 0 6.5', 'M18.5 14.8c1.7.8 2.8 2.4 3 5.2'],
+  crown: ['M3.5 8l4.5 4 4-6.5 4 6.5 4.5-4-1.8 10H5.3z', 'M5.5 20.5h13'],
+  star: ['M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z'],
+  bolt: ['M13 2.5L5 13.5h6l-1 8 8-11h-6z'],
+  trophy: ['M7.5 4h9v5a4.5 4.5 0 0 1-9 0z', 'M7.5 6h-3c0 3 1.5 4.5 3.5 4.8', 'M16.5 6h3c0 3-1.5 4.5-3.5 4.8', 'M12 13.5V17', 'M8.5 20.5h7', 'M9.5 17h5v3.5h-5z'],
+  gift: ['M4 10h16v10.5H4z', 'M3 6.5h18V10H3z', 'M12 6.5v14', 'M12 6.5C10 3 6.5 3.5 7 5.5c.4 1.4 3 1 5 1z', 'M12 6.5c2-3.5 5.5-3 5-1-.4 1.4-3 1-5 1z'],
+  heart: ['M12 20s-7.5-4.6-7.5-10A4.3 4.3 0 0 1 12 7.4 4.3 4.3 0 0 1 19.5 10c0 5.4-7.5 10-7.5 10z'],
+  refresh: ['M19.5 12a7.5 7.5 0 1 1-2.2-5.3', 'M19.5 4.5v4h-4'],
+};
+
+const hasOwn = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+const isText = (v) => typeof v === 'string' && v !== '';
+
+// Pure rules of the library (no DOM, no storage). A game's situation is
+// handed in as `s`: {local, remote, busy, prog, dev, beta}, see gameCtx.
+
+// 1.10 > 1.9, 1.0 == 1, 2.0-beta == 2.0: each piece counts by its leading digits.
+function cmpVer(a, b) {
+  const pieces = (v) => (v === null || v === undefined || v === '' ? '0' : String(v)).split('.').map((p) => {
+    const n = parseInt(p, 10);
+    return Number.isNaN(n) ? 0 : n;
+  });
+  const x = pieces(a), y = pieces(b);
+  for (let i = 0; i < Math.max(x.length, y.length); i++) {
+    const d = (x[i] || 0) - (y[i] || 0);
+    if (d) return d > 0 ? 1 : -1;
+  }
+  return 0;
+}
+
+const isInstalled = (l) => !!(l && l.installed === true);
+
+// A failed remote check (an error entry, no version) never offers an update.
+function needsUpdateOf(local, remote) {
+  return isInstalled(local) && !!remote && isText(remote.version) && cmpVer(remote.version, local.version) === 1;
+}
+
+function closedLabel(g) {
+  if (g && g.status === 'maintenance') return 'ปิดปรับปรุง';
+  if (g && g.status === 'coming_soon') return 'เร็วๆ นี้';
+  return null;
+}
+
+function isDev(a) {
+  const acc = a === undefined ? S.account : a;
+  return !!acc && (acc.dev === true || acc.beta === true);
+}
+
+function isBeta(a) {
+  const acc = a === undefined ? S.account : a;
+  return !!acc && acc.beta === true && acc.dev !== true;
+}
+
+function lockedFor(g, dev) {
+  return closedLabel(g) !== null && !(dev === undefined ? isDev() : dev);
+}
+
+// The download's percentage, or null when the phase is not a download with
+// a known length.
+function downloadPct(p) {
+  if (!p || p.phase !== 'download' || !(Number(p.total) > 0)) return null;
+  return Math.trunc((Number(p.received) || 0) * 100 / Number(p.total));
+}
+
+function openState(s) {
+  if (s.busy) {
+    const pct = downloadPct(s.prog);
+    if (pct !== null) return { dot: 'run', text: tr('ดาวน์โหลด {pct}%', { pct }) };
+    if (s.prog && s.prog.phase === 'uninstall') return { dot: 'run', text: tr('กำลังถอนการติดตั้ง…') };
+    return { dot: 'run', text: tr('กำลังติดตั้ง…') };
+  }
+  if (s.local && s.local.running === true) return { dot: 'run', text: tr('กำลังเล่นอยู่') };
+  if (!isInstalled(s.local)) return { dot: '', text: tr('ยังไม่ได้ติดตั้ง') };
+  if (needsUpdateOf(s.local, s.remote)) return { dot: 'warn', text: tr('มีอัปเดตใหม่') };
+  return { dot: 'ok', text: tr('พร้อมเล่น') };
+}
+
+// A card's state line: {dot, text}.
+function cardState(g, s) {
+  const closed = closedLabel(g);
+  if (closed && !s.dev) return { dot: g.status === 'maintenance' ? 'warn' : '', text: tr(closed) };
+  const st = openState(s);
+  if (!closed) return st;
+  return { dot: st.dot === 'ok' ? 'warn' : st.dot, text: tr(closed) + ' · ' + st.text };
+}
+
+function tagsOf(g) {
+  if (!g || !Array.isArray(g.tags)) return [];
+  return g.tags.filter((t) => t && typeof t === 'object' && typeof t.icon === 'string' && hasOwn(TAG_ICONS, t.icon) && isText(t.th));
+}
+
+const tagColor = (t) => (TAG_COLORS.includes(t.color) ? t.color : 'red');
+const tagLabel = (t, lang) => (lang === 'en' && isText(t.en) ? t.en : t.th);
+const saysNew = (v) => typeof v === 'string' && /^\s*new\s*$/i.test(v);
+
+function isNewGame(g) {
+  return tagsOf(g).some((t) => t.icon === 'spark' || saysNew(t.th) || saysNew(t.en));
+}
+
+function lastPlayed(g) {
+  const at = g && g.played && typeof g.played === 'object' ? g.played.lastAt : undefined;
+  if (typeof at !== 'string' || at === '') return 0;
+  const t = Date.parse(at);
+  return Number.isFinite(t) ? t : 0;
+}
+
+function launches(g) {
+  const n = Number(g && g.played && typeof g.played === 'object' ? g.played.n30 : 0);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// One group of open games: the last played, the three next most used, the
+// NEW games, the other played games, then the rest in catalogue order.
+function rankOpen(group) {
+  // Array sorts are stable, so equal keys keep catalogue order.
+  const played = group.filter((g) => lastPlayed(g) > 0).sort((a, b) => lastPlayed(b) - lastPlayed(a));
+  const byUse = played.slice(1).sort((a, b) => launches(b) - launches(a) || lastPlayed(b) - lastPlayed(a));
+  const out = [];
+  const placed = new Set();
+  const put = (g) => { if (!placed.has(g)) { placed.add(g); out.push(g); } };
+  if (played.length) put(played[0]);
+  byUse.slice(0, TOP_PLAYED - 1).forEach(put);
+  group.filter(isNewGame).forEach(put);
+  byUse.forEach(put);
+  group.forEach(put);
+  return out;
+}
+
+// Installed open games, open games not installed, coming soon, maintenance.
+function orderGames(games, local) {
+  const open = [], soon = [], maintenance = [];
+  for (const g of games) {
+    if (g.status === 'maintenance') maintenance.push(g);
+    else if (g.status === 'coming_soon') soon.push(g);
+    else open.push(g);
+  }
+  const installed = open.filter((g) => isInstalled(local[g.id]));
+  const rest = open.filter((g) => !isInstalled(local[g.id]));
+  return [...rankOpen(installed), ...rankOpen(rest), ...soon, ...maintenance];
+}
+
+// The page's copy of a game's play record right after a launch.
+function playedAfterLaunch(played, now) {
+  const n = launches({ played });
+  return { n30: n + 1, lastAt: new Date(now).toISOString() };
+}
+
+// The rules above applied to the page's state.
+
+function gameCtx(g) {
+  return { local: S.local[g.id], remote: S.remote[g.id], busy: !!S.busy[g.id], prog: S.prog[g.id], dev: isDev(), beta: isBeta() };
+}
+
+const needsUpdate = (g) => needsUpdateOf(S.local[g.id], S.remote[g.id]);
+const stateOf = (g) => cardState(g, gameCtx(g));
+const orderedGames = () => orderGames(S.games, S.local);
+
+let pendingLink = null;
+let lastFocusLoad = 0;
+
+function tagNode(t, i) {
+  const ns = 'http://www.w3.org/2000/svg';
+  const svg = document.createElementNS(ns, 'svg');
+  svg.setAttribute('class', 'ic');
+  svg.setAttribute('viewBox', '0 0 24 24');
+  svg.setAttribute('fill', 'none');
+  for (const d of TAG_ICONS[t.icon]) {
+    const path = document.createElementNS(ns, 'path');
+    path.setAttribute('d', d);
+    svg.appendChild(path);
+  }
+  const n = el('span', { class: 'qv-tag qv-tag-' + tagColor(t) }, svg, el('span', { text: tagLabel(t, qvLang.get()) }));
+  n.style.setProperty('--i', String(i));
+  return n;
+}
+
+// What each card last showed, so that only a change repaints it.
+const cardMemo = new WeakMap();
+
+function makeCard(g, i) {
+  const card = el('button', { type: 'button', class: 'gl-item', 'data-game': g.id },
+    el('div', { class: 'gl-thumb' }), el('div', { class: 'gl-tags' }), el('b', { class: 'gl-name' }),
+    el('div', { class: 'gl-state' }, el('i', { class: 'dot' }), el('span', { class: 'gl-state-text' })));
+  card.style.setProperty('--i', String(i));
+  card.addEventListener('click', () => selectGame(card.dataset.game));
+  cardMemo.set(card, { cover: undefined, tags: undefined });
+  return card;
+}
+
+function paintCard(card, g) {
+  const memo = cardMemo.get(card);
+  const cover = isText(g.cover) ? g.cover : '';
+  if (memo.cover !== cover) {
+    memo.cover = cover;
+    const first = Array.isArray(g.screenshots) ? g.screenshots.find(isText) : undefined;
+    bgImage(card.querySelector('.gl-thumb'), cover || first || '', g);
+  }
+  card.querySelector('.gl-name').textContent = g.name === null || g.name === undefined ? '' : String(g.name);
+  const tags = tagsOf(g).slice(0, 3);
+  const tagSig = qvLang.get() + JSON.stringify(tags);
+  if (memo.tags !== tagSig) {
+    memo.tags = tagSig;
+    card.querySelector('.gl-tags').replaceChildren(...tags.map(tagNode));
+  }
+  const st = stateOf(g);
+  card.querySelector('.dot').className = 'dot' + (st.dot ? ' ' + st.dot : '');
+  card.querySelector('.gl-state-text').textContent = st.text;
+  card.classList.toggle('on', g === game());
+}
+
+function renderList() {
+  const list = $('gameList');
+  const order = orderedGames();
+  $('gameCount').textContent = S.games.length ? tr('{n} เกม', { n: S.games.length }) : '';
+  if (!order.length) {
+    list.replaceChildren(el('p', { class: 'empty gl-empty', text: tr('ยังไม่มีเกมในแคตตาล็อก') }));
+    return;
+  }
+  const old = new Map();
+  for (const c of list.children) if (c.classList.contains('gl-item')) old.set(c.dataset.game, c);
+  const cards = [];
+  order.forEach((g, i) => {
+    let card = old.get(g.id);
+    if (!card) old.set(g.id, (card = makeCard(g, i)));
+    if (cards.includes(card)) return; // a repeated id is drawn once
+    paintCard(card, g);
+    cards.push(card);
+  });
+  for (const c of Array.from(list.children)) if (!cards.includes(c)) c.remove();
+  arrangeCards(list, cards);
+}
+
+const glideTimers = new WeakMap();
+
+// Puts the cards into their order; cards that moved glide from their old
+// place to the new one.
+function arrangeCards(list, cards) {
+  const now = Array.from(list.children);
+  if (now.length === cards.length && now.every((c, i) => c === cards[i])) return;
+  const before = new Map(cards.map((c) => [c, c.getBoundingClientRect()]));
+  for (const c of cards) list.appendChild(c);
+  if (window.matchMedia('(prefers-reduced-motion: reduce)').matches) return;
+  for (const c of cards) {
+    const was = before.get(c);
+    if (!was.width) continue;
+    const is = c.getBoundingClientRect();
+    const dx = was.left - is.left, dy = was.top - is.top;
+    if (Math.abs(dx) < 1 && Math.abs(dy) < 1) continue;
+    clearTimeout(glideTimers.get(c));
+    // A moved card must not replay its entrance where it lands.
+    c.style.animation = 'none';
+    c.style.transition = 'none';
+    c.style.transform = `translate(${dx}px, ${dy}px)`;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      c.style.transition = 'transform 0.5s cubic-bezier(0.2, 0.9, 0.3, 1.15)';
+      c.style.transform = '';
+      glideTimers.set(c, setTimeout(() => { c.style.transition = ''; }, 550));
+    }));
+  }
+}
+
+function selectGame(id) {
+  if (id === S.sel) return;
+  S.sel = id;
+  S.media = 0;
+  store.set('sel', id);
+  renderList();
+  renderDetail();
+  $('gameDetail').scrollTo({ top: 0, behavior: 'smooth' });
+}
+
+// The local state of every game that is not busy, one game after another.
+async function refreshLocal() {
+  const asked = epoch;
+  let changed = false;
+  for (const g of S.games.slice()) {
+    if (S.busy[g.id]) continue;
+    let l;
+    try {
+      l = await invoke('game_local', { productName: g.productName, exe: g.exe });
+    } catch (e) {
+      continue;
+    }
+    if (asked !== epoch) return;
+    // An install or uninstall that began meanwhile owns the game's state.
+    if (!l || typeof l !== 'object' || S.busy[g.id]) continue;
+    const was = S.local[g.id];
+    if (!was || was.installed !== l.installed || was.version !== l.version || was.running !== l.running) changed = true;
+    S.local[g.id] = l;
+  }
+  if (changed) {
+    renderList();
+    renderAction();
+  }
+}
+
+// Every game's latest release, all at once; drawn when all have answered.
+async function refreshRemote() {
+  const asked = epoch;
+  await Promise.all(S.games.filter((g) => isText(g.updater)).map((g) =>
+    invoke('game_remote', { updater: g.updater }).then(
+      (r) => (r && typeof r === 'object' ? r : { error: '' }),
+      (e) => ({ error: String(e) })).then((r) => {
+      if (asked === epoch) S.remote[g.id] = r;
+    })));
+  if (asked !== epoch) return;
+  renderList();
+  renderAction();
+  renderAbout();
+}
+
+// Takes the pending deep link, and handles it once someone is signed in and
+// the app is shown; until then it waits for the next call.
+async function takeLink() {
+  let link = null;
+  try { link = await invoke('deep_link_take'); } catch (e) { link = null; }
+  if (link && typeof link === 'object') pendingLink = link;
+  if (!pendingLink || !S.account || $('app').hidden) return;
+  const l = pendingLink;
+  pendingLink = null;
+  if (l.action !== 'open') return;
+  const r = await loadLibrary();
+  if (!S.account) return; // the load found the session gone
+  if (r.success) renderAll();
+  S.view = '';
+  setView('library');
+  if (S.games.some((g) => g.id === l.game)) selectGame(l.game);
+}
+
+async function focusLoad() {
+  if ($('app').hidden) return;
+  const now = Date.now();
+  if (now - lastFocusLoad < 30000) return;
+  lastFocusLoad = now;
+  const r = await loadLibrary();
+  if (r.success) renderAll();
+}
+
+// ---------------------------------------------------------------------------
+// Game detail and lifecycle
+//
+// The selected game at large: the hero with its media, badges, title and
+// tagline, the action button with its progress overlay, the info line and
+// the uninstall button, and the release notes of the about tab. Also the
+// three actions of a game's life here: install or update, uninstall, and
+// play (the other games closed first, one game at a time).
+
+// Pure parts of the drawing (no DOM, no storage).
+
+// The hero's media list: the trailer (with the cover, else the first
+// screenshot, as its poster), every screenshot, else the cover alone.
+function mediaOf(g) {
+  const shots = g && Array.isArray(g.screenshots) ? g.screenshots.filter(isText) : [];
+  const cover = g && isText(g.cover) ? g.cover : '';
+  const list = [];
+  if (g && isText(g.video)) list.push({ type: 'video', src: g.video, poster: cover || shots[0] || '' });
+  for (const src of shots) list.push({ type: 'pic', src });
+  if (!list.length && cover) list.push({ type: 'pic', src: cover });
+  return list;
+}
+
+// The progress overlay: the bar's percentage (null: indeterminate) and label.
+function progressView(p) {
+  const pct = downloadPct(p);
+  if (!p) return { pct: null, label: tr('กำลังเตรียม…') };
+  if (pct !== null) return { pct, label: tr('ดาวน์โหลด {pct}%', { pct }) };
+  const labels = { download: 'กำลังดาวน์โหลด…', verify: 'ตรวจลายเซ็นไฟล์…', install: 'กำลังติดตั้ง…', uninstall: 'กำลังถอนการติดตั้ง…' };
+  return { pct: null, label: tr(hasOwn(labels, p.phase) ? labels[p.phase] : 'เสร็จแล้ว') };
+}
+
+const versionText = (v) => (v === null || v === undefined ? '?' : String(v));
+
+// The action button: {label, icon, cls, enabled}.
+function actionOf(g, s) {
+  if (lockedFor(g, s.dev)) {
+    return g.status === 'maintenance'
+      ? { label: tr('ปิดปรับปรุง'), icon: 'lock', cls: 'locked', enabled: false }
+      : { label: tr('เร็วๆ นี้'), icon: null, cls: 'locked', enabled: false };
+  }
+  if (s.local && s.local.running === true) return { label: tr('กำลังเล่นอยู่'), icon: null, cls: 'running', enabled: false };
+  if (!isInstalled(s.local)) return { label: tr('ติดตั้ง'), icon: 'download', cls: 'install', enabled: isText(g.updater) };
+  if (needsUpdateOf(s.local, s.remote)) return { label: tr('อัปเดต v{v}', { v: s.remote.version }), icon: 'refresh', cls: 'update', enabled: true };
+  return { label: tr('เล่น'), icon: 'play', cls: '', enabled: true };
+}
+
+// The hero's badges after the tags: [{kind, text}].
+function badgesOf(g, s) {
+  const out = [];
+  const closed = closedLabel(g);
+  if (closed) out.push({ kind: 'warn', text: tr(closed) });
+  if (closed && s.dev) out.push({ kind: 'dev', text: tr(s.beta ? 'BETA · เข้าได้แม้ปิดอยู่' : 'DEV · เข้าได้แม้ปิดอยู่') });
+  if (isInstalled(s.local)) out.push({ kind: '', text: tr('ติดตั้งแล้ว v{v}', { v: versionText(s.local.version) }) });
+  return out;
+}
+
+// The info line as markup; every value in it is escaped.
+function infoHtml(s) {
+  const parts = [];
+  const p = s.busy ? s.prog : null;
+  if (downloadPct(p) !== null) parts.push(`<b>${esc(fmtMB(p.received))}</b> / ${esc(fmtMB(p.total))}`);
+  if (isInstalled(s.local)) parts.push(tr('ติดตั้งแล้ว <b>v{v}</b>', { v: esc(versionText(s.local.version)) }));
+  if (s.remote && isText(s.remote.version)) parts.push(tr('เวอร์ชันล่าสุด <b>v{v}</b>', { v: esc(s.remote.version) }));
+  else if (s.remote && hasOwn(s.remote, 'error')) parts.push(esc(tr('ตรวจเวอร์ชันล่าสุดไม่ได้')));
+  return parts.join(' · ');
+}
+
+// The release notes' text, or null when the release has none.
+function notesText(remote, locale) {
+  if (!remote || !isText(remote.notes)) return null;
+  const date = isText(remote.pub_date) ? fmtDate(remote.pub_date, locale) : '';
+  return tr('อัปเดตล่าสุด v{v}', { v: remote.version === undefined ? '' : remote.version }) + (date ? ' · ' + date : '') + ' — ' + remote.notes;
+}
+
+// The drawing.
+
+S.heroFor = null;
+// Ids of the games whose play (closing the others, then the launch) runs.
+const playing = idMap();
+let thumbSig = null;
+let badgeSig = null;
+
+// Restarts a CSS entrance that the class `swap` carries.
+function replaySwap(node) {
+  node.classList.remove('swap');
+  void node.offsetWidth;
+  node.classList.add('swap');
+}
+
+function renderDetail() {
+  const g = game();
+  // Without a game the hero and the tabs have nothing to show; the shelf
+  // stays, so the empty catalogue's hint can be read.
+  $('hero').hidden = !g;
+  $('gameTabs').hidden = !g;
+  if (!g) return;
+  if (g.id !== S.heroFor) {
+    S.heroFor = g.id;
+    replaySwap(document.querySelector('#hero .hero-body'));
+    replaySwap(document.querySelector('#gtAbout .info-grid'));
+  }
+  const text = (v) => (v === null || v === undefined ? '' : String(v));
+  $('heroTitle').textContent = text(g.name);
+  $('heroTagline').textContent = text(g.tagline);
+  $('gameDesc').textContent = text(g.description);
+  renderMedia(g);
+  renderAction();
+  renderAbout();
+  if (typeof gxGameChanged === 'function') gxGameChanged(g);
+}
+
+const isCurrentMedia = (node) => node.isConnected && !node.classList.contains('leaving');
+
+// Cross-fades the hero to `node`: what is there leaves (paused) and goes.
+function swapMedia(node) {
+  const box = $('heroMedia');
+  for (const old of Array.from(box.children)) {
+    if (old.classList.contains('leaving')) continue;
+    old.classList.add('leaving');
+    if (old instanceof HTMLMediaElement) old.pause();
+    setTimeout(() => old.remove(), 750);
+  }
+  node.classList.add('fade-in');
+  box.appendChild(node);
+}
+
+function placeholderNode(g) {
+  const n = el('div', { class: 'placeholder initials', text: initials(g.name) });
+  n.style.background = fallbackBg(g);
+  return n;
+}
+
+function syncMute(v) {
+  const btn = $('heroMute');
+  btn.hidden = false;
+  btn.querySelector('use').setAttribute('href', v.muted ? '#i-mute' : '#i-sound');
+}
+
+function videoNode(g, item, count) {
+  const v = document.createElement('video');
+  v.className = 'vid';
+  v.muted = true;
+  v.loop = true;
+  v.autoplay = true;
+  v.playsInline = true;
+  if (item.poster) v.poster = item.poster;
+  v.addEventListener('error', () => {
+    if (!isCurrentMedia(v)) return;
+    if (count > 1) {
+      S.media = 1;
+      renderMedia(g);
+    } else {
+      $('heroMute').hidden = true;
+      swapMedia(placeholderNode(g));
+    }
+  });
+  v.src = item.src;
+  return v;
+}
+
+function picNode(g, item) {
+  const n = el('div', { class: 'pic' });
+  bgImage(n, item.src, g, () => {
+    if (isCurrentMedia(n)) swapMedia(placeholderNode(g));
+  });
+  return n;
+}
+
+function renderMedia(g) {
+  const items = mediaOf(g);
+  if (S.media >= items.length) S.media = 0;
+  $('heroMute').hidden = true;
+  const item = items[S.media];
+  if (!item) swapMedia(placeholderNode(g));
+  else if (item.type === 'video') {
+    const v = videoNode(g, item, items.length);
+    swapMedia(v);
+    syncMute(v);
+    if (S.view !== 'library' || isIdle()) v.pause();
+  } else swapMedia(picNode(g, item));
+  renderThumbs(g, items);
+}
+
+function renderThumbs(g, items) {
+  const strip = $('thumbs');
+  const sig = [g.id, ...items.map((m) => m.src)].join('|');
+  if (sig !== thumbSig) {
+    thumbSig = sig;
+    strip.hidden = items.length < 2;
+    strip.replaceChildren(...(items.length < 2 ? [] : items.map((m, i) => {
+      const b = el('button', { type: 'button', class: m.type === 'video' ? 'vid' : '' });
+      b.style.setProperty('--i', String(i));
+      bgImage(b, m.type === 'video' ? m.poster : m.src, g);
+      b.addEventListener('click', () => {
+        const now = game();
+        if (!now || i === S.media) return;
+        S.media = i;
+        renderMedia(now);
+      });
+      return b;
+    })));
+  }
+  Array.from(strip.children).forEach((b, i) => b.classList.toggle('on', i === S.media));
+}
+
+function renderBadges(g, s) {
+  const tags = tagsOf(g);
+  const badges = badgesOf(g, s);
+  const sig = JSON.stringify([g.id, qvLang.get(), tags, badges]);
+  if (sig === badgeSig) return;
+  badgeSig = sig;
+  $('heroBadges').replaceChildren(...tags.map(tagNode),
+    ...badges.map((b) => el('span', { class: 'badge' + (b.kind ? ' ' + b.kind : ''), text: b.text })));
+}
+
+function renderAction() {
+  const g = game();
+  if (!g) return;
+  const s = gameCtx(g);
+  const btn = $('actBtn');
+  const over = $('actProgress');
+  btn.parentElement.classList.toggle('is-busy', s.busy);
+  over.hidden = !s.busy;
+  if (s.busy) {
+    const pv = progressView(s.prog);
+    const fill = over.querySelector('.act-fill');
+    fill.classList.toggle('indet', pv.pct === null);
+    fill.style.width = (pv.pct === null ? 0 : pv.pct) + '%';
+    over.querySelector('.act-label').textContent = pv.label;
+  }
+  const a = actionOf(g, s);
+  btn.className = 'btn play' + (a.cls ? ' ' + a.cls : '');
+  btn.disabled = !a.enabled;
+  btn.replaceChildren(...(a.icon ? [icon(a.icon)] : []), el('span', { text: a.label }));
+  if (playing[g.id]) setBusy(btn, true);
+  $('actUninstall').hidden = !(isInstalled(s.local) && !s.busy && !(s.local && s.local.running === true));
+  renderBadges(g, s);
+  $('actInfo').innerHTML = infoHtml(s);
+}
+
+function renderAbout() {
+  const g = game();
+  const notes = $('gameNotes');
+  const text = g ? notesText(S.remote[g.id]) : null;
+  notes.hidden = text === null;
+  notes.textContent = text || '';
+}
+
+const failText = (e) => tr(String(e));
+const nameOf = (g) => (g.name === null || g.name === undefined ? '' : String(g.name));
+
+// Install, or update when the game is installed now.
+async function install(g) {
+  const updating = isInstalled(S.local[g.id]);
+  S.busy[g.id] = true;
+  S.prog[g.id] = null;
+  renderAction();
+  renderList();
+  try {
+    const l = await invoke('game_install', { gameId: g.id, productName: g.productName, exe: g.exe, updater: g.updater, pubkey: g.pubkey });
+    if (l && typeof l === 'object') S.local[g.id] = l;
+    SFX.play('installed');
+    toast(tr(updating ? 'อัปเดต {name} เรียบร้อย' : 'ติดตั้ง {name} เรียบร้อย', { name: nameOf(g) }), 'ok', true);
+  } catch (e) {
+    toast(failText(e), 'err');
+  }
+  delete S.busy[g.id];
+  delete S.prog[g.id];
+  renderAction();
+  renderList();
+}
+
+async function uninstall(g) {
+  const yes = await confirmBox('ถอนการติดตั้ง',
+    tr('ถอน {name} ออกจากเครื่องนี้? (ตั้งค่าในเกมยังอยู่ ติดตั้งใหม่ได้ทุกเมื่อ)', { name: nameOf(g) }), 'ถอนการติดตั้ง', true);
+  if (!yes || S.busy[g.id]) return;
+  S.busy[g.id] = true;
+  S.prog[g.id] = { phase: 'uninstall' };
+  renderAction();
+  renderList();
+  try {
+    const l = await invoke('game_uninstall', { productName: g.productName, exe: g.exe });
+    if (l && typeof l === 'object') S.local[g.id] = l;
+    toast(tr('ถอน {name} แล้ว', { name: nameOf(g) }), 'ok');
+  } catch (e) {
+    toast(failText(e), 'err');
+  }
+  delete S.busy[g.id];
+  delete S.prog[g.id];
+  renderAction();
+  renderList();
+}
+
+// One game at a time: every other installed game is closed, in catalogue
+// order, before this one starts; one that cannot be closed cancels the start.
+async function play(g) {
+  playing[g.id] = true;
+  setBusy($('actBtn'), true);
+  try {
+    for (const other of S.games.slice()) {
+      const l = S.local[other.id];
+      if (other.id === g.id || !isInstalled(l)) continue;
+      if (l.running === true) toast(tr('กำลังปิด {name}…', { name: nameOf(other) }));
+      if ((await invoke('game_close', { productName: other.productName, exe: other.exe })) === true && S.local[other.id])
+        S.local[other.id].running = false;
+    }
+  } catch (e) {
+    delete playing[g.id];
+    renderAction();
+    renderList();
+    toast(failText(e), 'err');
+    return;
+  }
+  renderList();
+  try {
+    await invoke('game_launch', { productName: g.productName, exe: g.exe });
+    if (S.local[g.id]) S.local[g.id].running = true;
+    g.played = playedAfterLaunch(g.played, Date.now());
+    SFX.play('launch');
+    toast(tr('กำลังเปิด {name}…', { name: nameOf(g) }), 'ok', true);
+    setTimeout(() => windowCall('minimize'), 1200);
+  } catch (e) {
+    toast(failText(e), 'err');
+  }
+  delete playing[g.id];
+  renderAction();
+  renderList();
+}
+
+function onActClick() {
+  const g = game();
+  const btn = $('actBtn');
+  if (!g || btn.disabled || S.busy[g.id] || playing[g.id]) return;
+  SFX.play('click');
+  if (!isInstalled(S.local[g.id]) || needsUpdate(g)) install(g);
+  else play(g);
+}
+
+function onUninstallClick() {
+  const g = game();
+  if (g && !S.busy[g.id]) uninstall(g);
+}
+
+function onMuteClick() {
+  const v = heroVideo();
+  if (!v) return;
+  v.muted = !v.muted;
+  syncMute(v);
+}
+
+function wireGames() {
+  $('actBtn').addEventListener('click', onActClick);
+  $('actUninstall').addEventListener('click', onUninstallClick);
+  $('heroMute').addEventListener('click', onMuteClick);
+  window.addEventListener('focus', focusLoad);
+  listen('qv://deep-link', () => takeLink());
+}
 
 // ---------------------------------------------------------------------------
 // Wiring
@@ -727,7 +1430,10 @@ function wire() {
 // The page loads this file as a classic script; node's tests load it as a module.
 if (typeof module === 'object' && module.exports) {
   module.exports = { esc, fmtMB, fmtDate, initials, hue, fallbackBg, cssUrl, isWebUrl, galleryPath, PATHS };
+  Object.assign(module.exports, { TAG_ICONS, cmpVer, needsUpdateOf, closedLabel, isDev, isBeta, lockedFor, cardState, tagsOf, isNewGame,
+    orderGames, playedAfterLaunch, mediaOf, progressView, actionOf, badgesOf, infoHtml, notesText });
 } else {
   wire();
+  wireGames();
   boot();
 }

@@ -50,7 +50,7 @@ test('boot: no saved session shows the sign-in form; a saved one enters the app'
   assert.equal(await app.textContent('#chipSub'), '@tester.live');
   assert.equal(await app.textContent('#menuSub'), 'tester@example.com');
   assert.deepEqual(await app.evaluate(() => window.__hidden), ['JX-Cedar 3D', 'JX-Alder 3D', 'JX-Birch 3D']);
-  assert.equal(await app.evaluate(() => S.sel), 'jx-cedar-3d', 'the first game, not written to storage');
+  assert.equal(await app.evaluate(() => S.sel), 'jx-alder-3d', 'the first game of the grid order (played last), not written to storage');
   assert.equal(await app.evaluate(() => localStorage.getItem('qv.sel')), null);
   assert.deepEqual(app.errors, []);
   await app.context().close();
@@ -256,7 +256,8 @@ test('an entry overtaken by a sign-out shows no app and starts no timers; late a
   });
   await page.clock.runFor(20000);
   assert.equal(await page.isHidden('#app'), true);
-  assert.deepEqual(await page.evaluate(() => [S.account, S.games.length, window.__log.filter((c) => c === 'game_local').length]), [null, 0, 3]);
+  // The local poll asks one game after another and stops at the reset: one call.
+  assert.deepEqual(await page.evaluate(() => [S.account, S.games.length, window.__log.filter((c) => c === 'game_local').length]), [null, 0, 1]);
   await page.context().close();
 });
 
