@@ -2,6 +2,7 @@
 what the server receives, what the page gets back, and the saved session."""
 
 import base64
+import hashlib
 import json
 import socket
 import unittest
@@ -129,6 +130,24 @@ class SessionTest(ApiTestCase):
                 self.api("/qv/logout")
                 self.assertFalse(self.session_file.exists())
                 self.assertFalse(self.has_session())
+
+    def test_files_that_do_not_open_give_no_session_and_stay(self):
+        self.sign_in()
+        sealed = self.session_file.read_bytes()
+        # A signature that would match, so only the missing seal refuses it.
+        sig = hashlib.sha256(b"QVGM-SESSION-SIGNING-KEY1|abc").hexdigest()
+        for name, content in [("a byte changed", sealed[:-1] + bytes([sealed[-1] ^ 1])),
+                              ("torn", sealed[: len(sealed) // 2]),
+                              ("in the clear", json.dumps({"session": "abc", "sig": sig}).encode())]:
+            with self.subTest(name):
+                self.session_file.write_bytes(content)
+                self.assertFalse(self.has_session())
+                self.assertTrue(self.session_file.exists())
+                self.api("/qv/echo")
+                self.assertNotIn("session", self.last_sent("/qv/echo")["json"])
+        # The next session that a reply brings replaces it.
+        self.sign_in()
+        self.assertTrue(self.has_session())
 
     def test_several_posts_in_flight_each_get_their_answer(self):
         self.sign_in()
