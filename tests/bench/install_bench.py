@@ -22,6 +22,7 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "host"))
+sys.path.insert(0, str(HERE.parent / "standin"))
 
 from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
 from game_releases import SigningKey, publish  # noqa: E402

@@ -12,8 +12,12 @@ import tempfile
 import time
 import unittest
 
-from harness import QvHost, Standin, bin_dir, private_env
-from game_releases import SigningKey, publish
+import sys
+
+from harness import ROOT, QvHost, Standin, bin_dir, private_env
+
+sys.path.insert(0, str(ROOT / "tests" / "standin"))
+from game_releases import SigningKey, publish  # noqa: E402
 
 PRODUCT = "Demo Game"
 EXE = "demo.exe"
@@ -128,6 +132,11 @@ class InstallTest(InstallTestCase):
         seen = self.standin.requests(f"/files/games/demo/latest.json")
         self.assertEqual(len(seen), 2)
         self.assertTrue(all(r["query"].startswith("t=") and r["query"][2:].isdigit() for r in seen))
+
+        # What the installer left behind takes the game away again.
+        gone = host.ok("game_uninstall", {"productName": PRODUCT, "exe": EXE})
+        self.assertEqual(gone["installed"], False)
+        self.assertFalse(self.install_dir().exists())
 
     def test_download_without_length_reports_total_zero(self):
         host = self.start_host()
@@ -309,6 +318,44 @@ class ManifestAndDownloadTest(InstallTestCase):
                 self.assertEqual(self.progress(host), [("download", 0, 0)])
                 self.assertEqual(self.installer_folder().exists(), folder_made)
                 self.assertEqual(self.left_installers(), [])
+
+
+class SampleReleasesTest(unittest.TestCase):
+    """The stand-in's own sample games, as `make run` serves them."""
+
+    def test_install_play_update_uninstall(self):
+        game_binary = bin_dir().parent / "tests" / "games" / "qv-test-game"
+        if not game_binary.exists():
+            self.skipTest(f"{game_binary} is not built")
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-sample-test-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        saved = dict(os.environ)
+        os.environ.update(QV_SAMPLE_GAME=str(game_binary), QV_REG_TOOL=str(bin_dir() / "qv-reg"))
+        try:
+            standin = Standin(folder)
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        self.addCleanup(standin.stop)
+        env = private_env(folder)
+        env["QV_REGISTRY_DIR"] = str(folder / "registry")
+        host = QvHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+        self.addCleanup(host.stop)
+
+        game = next(g for g in host.ok("qv_get", {"path": "/qv/games"})["games"] if g["id"] == "qv-racer")
+        args = {"gameId": game["id"], "productName": game["productName"], "exe": game["exe"],
+                "updater": game["updater"], "pubkey": game["pubkey"]}
+        which = {"productName": game["productName"], "exe": game["exe"]}
+        self.assertEqual(host.ok("game_remote", {"updater": game["updater"]})["version"], "1.0.0")
+        self.assertEqual(host.ok("game_install", args)["version"], "1.0.0")
+        host.ok("game_launch", which)
+        wait_until(lambda: host.ok("game_local", which)["running"])
+        host.ok("game_close", which)
+        wait_until(lambda: not host.ok("game_local", which)["running"])
+        standin.post("/__control/release", {"game": "qv-racer", "version": "1.1.0"})
+        self.assertEqual(host.ok("game_remote", {"updater": game["updater"]})["version"], "1.1.0")
+        self.assertEqual(host.ok("game_install", args)["version"], "1.1.0")
+        self.assertFalse(host.ok("game_uninstall", which)["installed"])
 
 
 def wait_until(condition, limit=60):

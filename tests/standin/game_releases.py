@@ -1,11 +1,12 @@
 """Signed releases of test games for the install tests, the benchmark and
 `make run`: a real installer (a shell script that carries a real game binary
-at its end and writes the game's Uninstall entry with qv-reg), its minisign
-signature made by the minisign command, and the release manifest beside it.
+at its end, writes the game's Uninstall entry with qv-reg and leaves an
+uninstaller beside the game), its minisign signature made by the minisign
+command, and the release manifest beside it.
 
     key = SigningKey.make(folder / "keys")
-    release = publish(files_dir, "games/demo", key, product="Demo Game",
-                      version="1.0.0", install_dir=..., reg_tool=..., ...)
+    release = publish(files_dir, "games/demo", key, base=..., product="Demo Game",
+                      version="1.0.0", exe="demo.exe", install_dir=..., reg_tool=...)
     release.manifest_path   # the path below /files/ of the manifest
 """
 
@@ -16,7 +17,8 @@ import shlex
 import subprocess
 
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-# The real binary a test game is made of: /proc/<pid>/exe names the copy.
+# The real binary a test game is made of by default: /proc/<pid>/exe names
+# the copy.
 GAME_BINARY = pathlib.Path("/bin/sleep")
 
 
@@ -56,30 +58,45 @@ class SigningKey:
 def installer_script(*, product, version, exe, install_dir, reg_tool, exit_code=0, installs_game=True,
                      wait_for=None, payload=b""):
     """An installer that accepts exactly "/S" "/NS", copies the game binary
-    carried at its end to install_dir/exe, writes the Uninstall entry and a
-    desktop shortcut (which the launcher must remove), and exits with
-    `exit_code`. With `wait_for` it first waits until that file exists, so a
-    test can hold it mid-run without any timing."""
+    carried at its end to install_dir/exe, writes the Uninstall entry, an
+    uninstaller (taking "/S") and a desktop shortcut (which the launcher
+    must remove), and exits with `exit_code`. `install_dir` None: a folder
+    under the user's data folder, found when the installer runs. With
+    `wait_for` it first waits until that file exists, so a test can hold it
+    mid-run without any timing."""
     q = shlex.quote
     key = q(UNINSTALL_KEY + product)
-    target = q(str(pathlib.Path(install_dir) / exe))
+    reg = q(str(reg_tool))
+    if install_dir is None:
+        where = 'dir="${XDG_DATA_HOME:-$HOME/.local/share}/QV Games/"' + q(product)
+    else:
+        where = "dir=" + q(str(install_dir))
     lines = [
         "#!/bin/sh",
         "# Test game installer; the game binary rides at the end of this file.",
         '[ $# -eq 2 ] && [ "$1" = /S ] && [ "$2" = /NS ] || exit 64',
         "set -e",
+        where,
     ]
     if wait_for:
         lines.append(f"while [ ! -e {q(str(wait_for))} ]; do sleep 0.05; done")
     if installs_game:
+        uninstaller = "\n".join([
+            "#!/bin/sh",
+            '[ "$1" = /S ] || exit 64',
+            f"{reg} delete {key} /f >/dev/null",
+            'rm -rf "$(dirname "$0")"',
+        ])
         lines += [
-            f"mkdir -p {q(str(install_dir))}",
-            f"tail -c {len(payload)} \"$0\" > {target}",
-            f"chmod 755 {target}",
-            f"{q(str(reg_tool))} add {key} /v DisplayVersion /d {q(version)} /f >/dev/null",
-            f"{q(str(reg_tool))} add {key} /v InstallLocation /d {q(str(install_dir))} /f >/dev/null",
-            f"{q(str(reg_tool))} add {key} /v DisplayIcon /d {q(str(install_dir) + '/' + exe + ',0')} /f >/dev/null",
-            f"{q(str(reg_tool))} add {key} /v UninstallString /d {q(str(install_dir) + '/uninstall')} /f >/dev/null",
+            'mkdir -p "$dir"',
+            f'tail -c {len(payload)} "$0" > "$dir"/{q(exe)}',
+            f'chmod 755 "$dir"/{q(exe)}',
+            f'printf "%s\\n" {q(uninstaller)} > "$dir/uninstall"',
+            'chmod 755 "$dir/uninstall"',
+            f"{reg} add {key} /v DisplayVersion /d {q(version)} /f >/dev/null",
+            f'{reg} add {key} /v InstallLocation /d "$dir" /f >/dev/null',
+            f'{reg} add {key} /v DisplayIcon /d "$dir"/{q(exe + ",0")} /f >/dev/null',
+            f'{reg} add {key} /v UninstallString /d "\\"$dir/uninstall\\"" /f >/dev/null',
         ]
     lines += [
         'desktop="${HOME}/Desktop"',
@@ -100,12 +117,12 @@ class Release:
 
 def publish(files_dir, folder, key, *, base, product, version, exe, install_dir, reg_tool,
             legacy=False, trusted_comment=None, exit_code=0, installs_game=True, wait_for=None,
-            padding=0, manifest_extra=None):
+            padding=0, manifest_extra=None, game_binary=GAME_BINARY):
     """Writes the installer and its manifest under files_dir/folder and
     answers the Release. `padding` bytes of filler make a large installer;
     `base` is the server's https address the manifest points into."""
     files_dir = pathlib.Path(files_dir)
-    payload = GAME_BINARY.read_bytes()
+    payload = pathlib.Path(game_binary).read_bytes()
     script = installer_script(product=product, version=version, exe=exe, install_dir=install_dir,
                               reg_tool=reg_tool, exit_code=exit_code, installs_game=installs_game,
                               wait_for=wait_for, payload=payload)
