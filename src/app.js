@@ -863,8 +863,8 @@ const cardMemo = new WeakMap();
 
 function makeCard(g, i) {
   const card = el('button', { type: 'button', class: 'gl-item', 'data-game': g.id },
-    el('div', { class: 'gl-thumb' }), el('div', { class: 'gl-tags' }), el('b', { class: 'gl-name' }),
-    el('div', { class: 'gl-state' }, el('i', { class: 'dot' }), el('span', { class: 'gl-state-text' })));
+    el('span', { class: 'gl-thumb' }), el('span', { class: 'gl-tags' }), el('b', { class: 'gl-name' }),
+    el('span', { class: 'gl-state' }, el('i', { class: 'dot' }), el('span', { class: 'gl-state-text' })));
   card.style.setProperty('--i', String(i));
   card.addEventListener('click', () => selectGame(card.dataset.game));
   cardMemo.set(card, { cover: undefined, tags: undefined });
@@ -923,6 +923,9 @@ function arrangeCards(list, cards) {
   if (now.length === cards.length && now.every((c, i) => c === cards[i])) return;
   const before = new Map(cards.map((c) => [c, c.getBoundingClientRect()]));
   for (const c of cards) list.appendChild(c);
+  // A card put back into the document would replay its entrance; one that was
+  // already on screen keeps still (and is measured without the entrance's offset).
+  for (const c of cards) if (before.get(c).width) c.style.animation = 'none';
   if (window.matchMedia('(prefers-reduced-motion: reduce)').matches) return;
   for (const c of cards) {
     const was = before.get(c);
@@ -931,8 +934,6 @@ function arrangeCards(list, cards) {
     const dx = was.left - is.left, dy = was.top - is.top;
     if (Math.abs(dx) < 1 && Math.abs(dy) < 1) continue;
     clearTimeout(glideTimers.get(c));
-    // A moved card must not replay its entrance where it lands.
-    c.style.animation = 'none';
     c.style.transition = 'none';
     c.style.transform = `translate(${dx}px, ${dy}px)`;
     requestAnimationFrame(() => requestAnimationFrame(() => {

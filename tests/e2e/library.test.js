@@ -157,9 +157,11 @@ test('uninstall asks first; play closes the other running game, then starts, min
   assert.deepEqual((await toasts(page))[1], ['toast ok', 'กำลังเปิด JX-Cedar 3D…']);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled,
     document.getElementById('actUninstall').hidden]), ['btn play running', true, true]);
-  // Played just now: first of its group.
+  // Played just now: first of its group. The cards take their new places
+  // without replaying their entrance.
   assert.deepEqual((await cards(page)).map((c) => c.slice(0, 2)),
     [['jx-cedar-3d', 'กำลังเล่นอยู่'], ['jx-alder-3d', 'มีอัปเดตใหม่'], ['jx-birch-3d', 'ยังไม่ได้ติดตั้ง']]);
+  assert.deepEqual(await page.$$eval('#gameList .gl-item', (cs) => cs.map((c) => c.style.animationName)), ['none', 'none', 'none']);
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'window.minimize'));
 
   // The game quits: the next poll brings the button back. Then uninstall, cancelled once.
