@@ -641,27 +641,713 @@ function renderAll() {
 }
 
 // ---------------------------------------------------------------------------
-// Steps that the page's flows complete: sign-in and account, library and
-// game detail, LIVE, the launcher update. Until then they do the least that
-// lets the page boot, enter the app and leave it.
+// ---- Sign-in, registration and account ----
+//
+// The sign-in screen's three forms, the Discord sign-in, the common step into
+// the app, and the account view with its dialogs. The back end keeps the
+// session: a sign-in only has to load the library afterwards, a sign-out only
+// has to post "/qv/logout".
+
+const AUTH_FORMS = { login: 'fLogin', register: 'fRegister', forgot: 'fForgot' };
+const AVATAR_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
+const AVATAR_MAX_BYTES = 20 * 1024 * 1024;
+const AVATAR_SIDE = 256;
+const AVATAR_MAX_CHARS = 90000;
+const LINK_POLL_MS = 3000;
+const LINK_WAIT_MS = 600000;
+
+// Pure rules of the account view (node's tests load them).
+
+// The centred square of a picture: what the profile picture keeps.
+function squareCrop(w, h) {
+  const side = Math.min(w, h);
+  return { sx: (w - side) / 2, sy: (h - side) / 2, side };
+}
+
+// The picture's data address: WEBP when the platform can write it, else
+// JPEG, made smaller in steps while it is too long for the server.
+// `encode(type, quality)` gives a data address.
+function avatarData(encode) {
+  let d = encode('image/webp', 0.86);
+  if (!String(d).startsWith('data:image/webp')) d = encode('image/jpeg', 0.86);
+  for (const q of [0.75, 0.6, 0.45]) if (d.length > AVATAR_MAX_CHARS) d = encode('image/jpeg', q);
+  return d;
+}
+
+// The edit form's request: the current password always, and only the
+// fields that changed. `changed` false means there is nothing to post.
+function accountChanges(values, a) {
+  const body = { currentPassword: a && a.hasPassword ? String(values.currentPassword ?? '') : '' };
+  const username = String(values.username ?? '').trim();
+  const email = String(values.email ?? '').trim();
+  if (username !== String((a && a.username) ?? '')) body.username = username;
+  if (email !== String((a && a.email) ?? '')) body.email = email;
+  const pw = String(values.newPassword ?? '');
+  if (pw !== '') body.newPassword = pw;
+  return { body, changed: Object.keys(body).length > 1 };
+}
+
+// "YYYYMM" of a local date.
+function monthOf(d) {
+  return String(d.getFullYear()) + String(d.getMonth() + 1).padStart(2, '0');
+}
+
+// The month before a "YYYYMM" month, in the same form.
+function monthBefore(month) {
+  const y = Number(String(month).slice(0, 4));
+  const m = Number(String(month).slice(4, 6));
+  return m <= 1 ? String(y - 1) + '12' : String(y) + String(m - 1).padStart(2, '0');
+}
+
+function monthDate(month) {
+  return new Date(Number(String(month).slice(0, 4)), Number(String(month).slice(4, 6)) - 1, 1);
+}
+
+const num = (v) => (Number.isFinite(Number(v)) ? Number(v) : 0);
+
+// The remembered month while the list still holds it, else the newest.
+function pickMonth(list, remembered) {
+  return list.find((m) => m && m.month === remembered) || list[0];
+}
+
+// The status badge: text (Thai source) and class.
+function rankupBadge(status, running) {
+  if (status === 'upgrade') return { text: 'เลื่อนระดับแล้ว', cls: 'ok' };
+  if (status === 'keep') return { text: 'รักษาระดับชั้นได้แล้ว', cls: 'ok' };
+  if (status === 'below') return running ? { text: 'ยังไม่ถึงเป้ารักษาระดับชั้น', cls: 'warn' } : { text: 'รักษาระดับชั้นไม่ได้', cls: 'bad' };
+  return { text: '—', cls: '' };
+}
+
+// How full a bar is, in per cent with one decimal; nothing without a target.
+function fillPct(value, target) {
+  const t = num(target);
+  if (!(t > 0)) return 0;
+  return Math.round(Math.min(100, (num(value) / t) * 100) * 10) / 10;
+}
+
+// Raises to the next tenth; the small allowance keeps 0.30000000000000004
+// at 0.3.
+const ceilTenth = (x) => Math.ceil(x * 10 - 1e-9) / 10;
+
+// The agency bonus of a month: both conditions, the badge and, while the
+// month runs, what is still missing (Thai sources with their values).
+function bonusState(m, running) {
+  const b = m.bonus || {};
+  const days = num(m.days);
+  const hours = num(m.minutes) / 60;
+  const minDays = num(b.minDays);
+  const minHours = num(b.minHours);
+  const dayOk = days >= minDays;
+  const hourOk = hours >= minHours;
+  const met = dayOk && hourOk;
+  const badge = met ? { text: 'ผ่านเงื่อนไขรับโบนัสสังกัด', cls: 'ok' }
+    : running ? { text: 'ยังไม่ผ่านเงื่อนไข', cls: 'warn' } : { text: 'ไม่ผ่านเงื่อนไขรับโบนัสสังกัด', cls: 'bad' };
+  const missing = [];
+  if (!met && running) {
+    if (!dayOk) missing.push(['อีก {n} วัน', minDays - days]);
+    if (!hourOk) missing.push(['อีก {n} ชม.', ceilTenth(minHours - hours)]);
+  }
+  return { days, hours, minDays, minHours, dayOk, hourOk, met, badge, missing };
+}
+
+function fmtNum(n, decimals, locale) {
+  return new Intl.NumberFormat(locale || currentLocale(), { maximumFractionDigits: decimals || 0 }).format(num(n));
+}
+
+// ---- Sign-in screen
+
+let coversAsking = false;
+function fillCovers() {
+  const wall = $('authCovers');
+  if (wall.children.length || coversAsking) return;
+  coversAsking = true;
+  invoke('qv_get', { path: PATHS.games }).then((r) => {
+    const games = r && r.success && Array.isArray(r.games) ? r.games.filter((g) => g && typeof g === 'object') : [];
+    if (!games.length || wall.children.length) return;
+    for (let i = 0; i < 20; i++) {
+      const g = games[i % games.length];
+      const tile = el('div', { class: 'cover' });
+      const shots = Array.isArray(g.screenshots) ? g.screenshots : [];
+      bgImage(tile, g.cover || shots[0] || null, g);
+      wall.appendChild(tile);
+    }
+  }, () => {}).finally(() => { coversAsking = false; });
+}
 
 function showAuth(which) {
   showScreen('auth');
   authForm(which || 'login');
+  fillCovers();
+}
+
+function resetForgot() {
+  $('forgotStep2').hidden = true;
+  $('forgotBtn').textContent = tr('ส่งรหัสไปที่อีเมล');
+  $('forgotSub').textContent = tr('ใส่อีเมลของบัญชี เราจะส่งรหัส 6 หลักไปให้');
+  const f = $('fForgot');
+  f.elements.code.required = false;
+  f.elements.password.required = false;
 }
 
 function authForm(which) {
-  const forms = { login: 'fLogin', register: 'fRegister', forgot: 'fForgot' };
-  const chosen = Object.prototype.hasOwnProperty.call(forms, which) ? which : 'login';
-  for (const [name, id] of Object.entries(forms)) (name === chosen ? showAnim : hideAnim)($(id));
+  const chosen = Object.prototype.hasOwnProperty.call(AUTH_FORMS, which) ? which : 'login';
+  if (chosen === 'forgot') resetForgot();
+  for (const [name, id] of Object.entries(AUTH_FORMS)) (name === chosen ? showAnim : hideAnim)($(id));
+  const form = $(AUTH_FORMS[chosen]);
+  setTimeout(() => {
+    const first = form.querySelector('input');
+    if (first && !form.hidden) first.focus();
+  }, 30);
 }
 
-function renderAccount() {}
+const submitOf = (form) => form.querySelector('button[type="submit"]');
+
+// Posts with the button busy meanwhile, so a form cannot be sent twice.
+async function busyPost(btn, path, body) {
+  setBusy(btn, true);
+  try {
+    return await api(path, body);
+  } finally {
+    setBusy(btn, false);
+  }
+}
+
+async function onLogin(e) {
+  e.preventDefault();
+  const f = e.currentTarget;
+  const r = await busyPost(submitOf(f), PATHS.login, { identifier: f.elements.identifier.value.trim(), password: f.elements.password.value });
+  if (!r.success) { toast(trMsg(r, 'เข้าสู่ระบบไม่สำเร็จ'), 'err'); return; }
+  f.elements.password.value = '';
+  await afterLogin(r);
+}
+
+async function onRegister(e) {
+  e.preventDefault();
+  const f = e.currentTarget;
+  const v = f.elements;
+  if (v.password.value !== v.password2.value) { toast(tr('รหัสผ่านทั้งสองช่องไม่ตรงกัน'), 'err'); return; }
+  const r = await busyPost(submitOf(f), PATHS.register, { username: v.username.value.trim(), email: v.email.value.trim(), password: v.password.value });
+  if (!r.success) { toast(trMsg(r, 'สมัครไม่สำเร็จ'), 'err'); return; }
+  f.reset();
+  toast(tr('สร้างบัญชีเรียบร้อย ยินดีต้อนรับ!'), 'ok');
+  await afterLogin(r);
+}
+
+async function onForgot(e) {
+  e.preventDefault();
+  const f = e.currentTarget;
+  const v = f.elements;
+  const step2 = $('forgotStep2');
+  if (step2.hidden) {
+    const r = await busyPost($('forgotBtn'), PATHS.forgot, { email: v.email.value.trim() });
+    if (!r.success) { toast(trMsg(r), 'err'); return; }
+    $('forgotSub').textContent = trMsg(r);
+    step2.hidden = false;
+    $('forgotBtn').textContent = tr('ตั้งรหัสผ่านใหม่');
+    v.code.required = true;
+    v.password.required = true;
+    v.code.focus();
+    return;
+  }
+  const email = v.email.value.trim();
+  const r = await busyPost($('forgotBtn'), PATHS.reset, { email, code: v.code.value.trim(), password: v.password.value });
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  toast(trMsg(r), 'ok');
+  $('fLogin').elements.identifier.value = email;
+  f.reset();
+  authForm('login');
+  // After the switch, so the hidden form's fields stop asking for input.
+  v.code.required = false;
+  v.password.required = false;
+}
+
+// The common end of every sign-in: the library, then the app. A failed
+// load keeps the sign-in screen; the session is saved already, so the next
+// start loads the library at boot.
+async function afterLogin(r) {
+  if (r && r.created === true && r.via === 'discord') toast(tr('สร้างบัญชีจาก Discord แล้ว — ยินดีต้อนรับ!'), 'ok');
+  const lib = await loadLibrary();
+  if (!lib.success) { toast(trMsg(lib, 'โหลดข้อมูลไม่สำเร็จ'), 'err'); return; }
+  await enterApp();
+}
+
+function discordOrb() {
+  return '<div class="dc-orb"><svg class="ic"><use href="#i-discord"/></svg></div>';
+}
+
+async function discordLogin() {
+  let cancelled = false;
+  const html = discordOrb() + `<h3>${esc(tr('ดำเนินการต่อในเบราว์เซอร์'))}</h3>` +
+    // The bold markup belongs to the text in both languages.
+    `<p>${tr('เปิดหน้า Discord ให้แล้ว — กด <b>"อนุญาต" (Authorize)</b> แล้วกลับมาที่นี่ ระบบจะเข้าสู่ระบบให้เอง')}</p>` +
+    `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยันจาก Discord…'))}</span></div>` +
+    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-cancel>${esc(tr('ยกเลิก'))}</button></div>`;
+  const close = modal(html, (box, close) => {
+    box.querySelector('[data-dc-cancel]').addEventListener('click', () => {
+      cancelled = true;
+      invoke('qv_discord_cancel').catch(() => {});
+      close();
+    });
+  }, { sticky: true });
+  let r;
+  try {
+    r = await invoke('qv_discord_login');
+  } catch (e) {
+    r = { success: false, code: '', message: String(e) };
+  }
+  // A cancel makes the late result meaningless, whatever it is.
+  if (cancelled) return;
+  close();
+  if (!r || typeof r !== 'object') r = { success: false, code: 'BAD_RESPONSE' };
+  if (!r.success) {
+    if (r.code !== 'CANCELLED') toast(trMsg(r, 'เข้าสู่ระบบด้วย Discord ไม่สำเร็จ'), 'err');
+    return;
+  }
+  await afterLogin(r);
+}
+
+async function signOut() {
+  closeUserMenu();
+  if (!(await confirmBox('ออกจากระบบ', 'ออกจากระบบ QV-GAME บนเครื่องนี้?', 'ออกจากระบบ', true))) return;
+  // Awaited, so a quick new sign-in cannot be undone by this late answer.
+  await api(PATHS.logout);
+  resetState();
+  S.view = '';
+  setView('library');
+  showAuth('login');
+  toast(tr('ออกจากระบบแล้ว'));
+}
+
+// ---- Account view
+
+let ruMonth = null;
+
+function renderAccount() {
+  const a = S.account;
+  if (!a) return;
+  renderRankup(a);
+  paintAvatar($('profileAvatar'), a);
+  $('profileName').textContent = a.username ? String(a.username) : '';
+  const dcName = a.discord && a.discord.name ? String(a.discord.name) : '';
+  const sub = [a.email ? String(a.email) : '', dcName ? 'Discord: ' + dcName : ''].filter(Boolean).join(' · ');
+  $('profileSub').textContent = sub || tr('ยังไม่ได้ตั้งอีเมล');
+  const remove = $('btnPicRemove');
+  remove.hidden = a.customAvatar !== true;
+  remove.textContent = tr(a.discord && a.discord.avatar ? 'ใช้รูปจาก Discord' : 'ลบรูป');
+
+  const f = $('fAccount');
+  $('curPwWrap').hidden = !a.hasPassword;
+  f.elements.currentPassword.required = !!a.hasPassword;
+  $('newPwLabel').replaceChildren(tr(a.hasPassword ? 'รหัสผ่านใหม่' : 'ตั้งรหัสผ่าน') + ' ',
+    el('small', { text: tr(a.hasPassword ? '(เว้นว่าง = ไม่เปลี่ยน)' : '(เพื่อเข้าด้วยอีเมล / ชื่อผู้ใช้ได้ด้วย)') }));
+
+  const tiktokLink = (label) => el('a', { href: '#', id: 'setTiktok', text: tr(label) });
+  const tiktok = !a.tiktok ? [tiktokLink('ตั้งชื่อ TikTok')]
+    : ['@' + a.tiktok + ' ', a.tiktokChangeAt
+      ? el('small', { class: 'hint', text: tr('เปลี่ยนได้อีกครั้ง {date}', { date: fmtDate(a.tiktokChangeAt) }) })
+      : tiktokLink('เปลี่ยน')];
+  $('accInfo').replaceChildren(
+    el('dt', { text: tr('ชื่อผู้ใช้') }), el('dd', { text: a.username ? String(a.username) : '' }),
+    el('dt', { text: tr('อีเมล') }), a.email ? el('dd', { text: String(a.email) }) : el('dd', { class: 'warn', text: tr('ยังไม่ได้ตั้ง — ตั้งไว้เพื่อใช้ลืมรหัสผ่าน') }),
+    el('dt', { text: 'TikTok' }), el('dd', null, ...tiktok));
+  const set = $('setTiktok');
+  if (set) set.addEventListener('click', (e) => {
+    e.preventDefault();
+    askTiktok(S.account && S.account.tiktok).then(() => renderAccount());
+  });
+
+  const card = $('discordCard');
+  if (a.discord) {
+    card.replaceChildren(el('h3', { text: 'Discord' }), el('div', { class: 'dc-row' },
+      el('span', { class: 'dc-badge' }, icon('discord')),
+      el('span', { class: 'dc-text' }, el('b', { text: String(a.discord.name || a.discord.id || '') }), el('span', { class: 'hint', text: tr('เชื่อมแล้ว') })),
+      el('button', { type: 'button', id: 'dcUnlink', class: 'btn small ghost', text: tr('ยกเลิกการเชื่อม') })));
+    $('dcUnlink').addEventListener('click', unlinkDiscord);
+  } else {
+    const btn = el('button', { type: 'button', id: 'dcLink', class: 'btn discord small' }, icon('discord'), el('span', { text: tr('เชื่อม Discord') }));
+    card.replaceChildren(el('h3', { text: 'Discord' }), el('div', { class: 'dc-row' },
+      el('span', { class: 'dc-badge' }, icon('discord')), el('span', { class: 'hint', text: tr('ระบบจะเปิดหน้า Discord ในเบราว์เซอร์ให้กดยืนยัน') }), btn));
+    btn.addEventListener('click', linkDiscord);
+  }
+
+  // Never under the user's fingers: a redraw skips the form while it is being typed in.
+  if (!f.contains(document.activeElement)) refillAccountForm(a);
+}
+
+function refillAccountForm(a) {
+  const f = $('fAccount');
+  f.elements.username.value = a.username ? String(a.username) : '';
+  f.elements.email.value = a.email ? String(a.email) : '';
+}
+
+const TROPHY = '<svg class="ic" viewBox="0 0 24 24"><path d="M8 4.5h8v5a4 4 0 0 1-8 0zM8 6H4.5v1.5A3 3 0 0 0 8 10.4M16 6h3.5v1.5a3 3 0 0 1-3.5 2.9M12 13.5V17M8.5 20h7M9.5 17h5l.5 3h-6z"/></svg>';
+
+function renderRankup(a) {
+  const card = $('rankupCard');
+  const list = a && Array.isArray(a.rankup) ? a.rankup.filter((m) => m && typeof m === 'object') : [];
+  if (!list.length) {
+    card.hidden = true;
+    card.replaceChildren();
+    return;
+  }
+  const m = pickMonth(list, ruMonth);
+  const running = m.month === monthOf(new Date());
+  const loc = currentLocale();
+  const badge = rankupBadge(m.status, running);
+  const monthName = (month, opts) => monthDate(month).toLocaleDateString(loc, opts);
+  let hint = esc(tr('ข้อมูลจาก Korvath Entertainment'));
+  const upd = m.updatedAt ? new Date(m.updatedAt) : null;
+  if (upd && !Number.isNaN(upd.getTime()))
+    hint += ' · ' + esc(tr('อัปเดต {date}', { date: upd.toLocaleString(loc, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) }));
+  let html = `<div class="ru-head"><span class="ru-icon">${TROPHY}</span><div class="ru-title"><b>${esc(tr('รางวัลจูงใจการไต่อันดับ'))}</b>` +
+    `<span class="hint">${hint}</span></div><span class="badge${badge.cls ? ' ' + badge.cls : ''}">${esc(tr(badge.text))}</span></div>`;
+  if (list.length > 1) {
+    html += '<div class="ru-months">' + list.map((x) =>
+      `<button type="button" class="ru-month${x === m ? ' on' : ''}" data-ru-month="${esc(x.month)}">${esc(monthName(x.month, { month: 'short', year: 'numeric' }))}</button>`).join('') + '</div>';
+  }
+  const tags = (m.potential ? `<span class="badge warn">${esc(tr('โดดเด่น'))}</span>` : '') +
+    (m.graduated ? `<span class="badge ok">${esc(tr('จบหลักสูตรเมื่อเดือนที่แล้ว'))}</span>` : '');
+  html += '<div class="ru-main"><div class="ru-tier">' +
+    `<span class="ru-tier-label">${esc(tr(running ? 'ระดับชั้นตอนนี้' : 'ระดับชั้น'))}</span>` +
+    `<b class="ru-tier-n">${esc(fmtNum(m.tier, 0, loc))}</b>` +
+    `<span class="ru-month-name">${esc(tr('เดือน {m}', { m: monthName(m.month, { month: 'long', year: 'numeric' }) }))}</span>` +
+    `<span class="ru-goal">${esc(tr(m.status === 'upgrade' ? 'เลื่อนขึ้นจากระดับชั้น {t}' : 'เป้าหมาย: รักษาระดับชั้น {t}', { t: fmtNum(m.lastTier, 0, loc) }))}</span>` +
+    (tags ? `<div class="ru-tags">${tags}</div>` : '') + '</div><div class="ru-bars">';
+  const bar = (label, value, target, decimals, unit) => {
+    const done = num(target) > 0 && num(value) >= num(target);
+    const goal = num(target) > 0 ? fmtNum(target, decimals, loc) : '—';
+    return `<div class="ru-bar${done ? ' done' : ''}"><div class="ru-bar-top"><span>${esc(tr(label))}</span>` +
+      `<b>${esc(fmtNum(value, decimals, loc))} / ${esc(goal)}${unit ? ' ' + esc(tr(unit)) : ''}</b></div>` +
+      `<div class="ru-track"><i style="width:${fillPct(value, target)}%"></i></div></div>`;
+  };
+  html += bar(running ? 'เพชรเดือนนี้' : 'เพชรทั้งเดือน', m.diamonds, m.diamondsTarget, 0, '');
+  html += bar('วัน LIVE ที่เข้าเกณฑ์', m.days, m.daysTarget, 0, 'วัน');
+  html += bar('เวลา LIVE ที่เข้าเกณฑ์', num(m.minutes) / 60, num(m.minutesTarget) / 60, 1, 'ชม.');
+  const before = list.find((x) => x.month === monthBefore(m.month));
+  const hints = [];
+  if (before) hints.push(tr('ทั้งเดือน {m}: {n} เพชร', { m: monthName(before.month, { month: 'short' }), n: fmtNum(before.diamonds, 0, loc) }));
+  hints.push(tr('ช่วงเวลาเดียวกันของเดือนก่อน: {n} เพชร', { n: fmtNum(m.lastMonthDiamonds, 0, loc) }));
+  html += `<p class="hint ru-hint">${esc(hints.join(' · '))}</p></div></div>`;
+  if (m.bonus && typeof m.bonus === 'object') {
+    const b = bonusState(m, running);
+    const cond = (ok, label, value, need, decimals, unit) =>
+      `<div class="ru-cond${ok ? ' ok' : ''}"><span class="ru-mark">${ok ? '✓' : '✕'}</span><div class="ru-cond-body">` +
+      `<div class="ru-bar-top"><span>${esc(tr(label))}</span><b>${esc(fmtNum(value, decimals, loc))} / ${esc(fmtNum(need, decimals, loc))} ${esc(tr(unit))}</b></div>` +
+      `<div class="ru-track mini"><i style="width:${fillPct(value, need)}%"></i></div></div></div>`;
+    html += `<div class="ru-bonus ${b.badge.cls}"><div class="ru-bonus-head"><b>${esc(tr('เงื่อนไขรับโบนัสสังกัด'))}</b>` +
+      `<span class="badge ${b.badge.cls}">${esc(tr(b.badge.text))}</span></div>` +
+      `<p class="hint">${esc(tr('LIVE ที่เข้าเกณฑ์ ≥ {d} วัน และ ≥ {h} ชม. ในเดือนนั้น', { d: fmtNum(b.minDays, 0, loc), h: fmtNum(b.minHours, 1, loc) }))}</p>` +
+      '<div class="ru-conds">' + cond(b.dayOk, 'วัน LIVE', b.days, b.minDays, 0, 'วัน') + cond(b.hourOk, 'ชั่วโมง LIVE', b.hours, b.minHours, 1, 'ชม.') + '</div>';
+    if (b.missing.length)
+      html += `<p class="ru-missing">${esc(tr('ต้อง LIVE เพิ่ม {x} ภายในสิ้นเดือน', { x: b.missing.map(([t, n]) => tr(t, { n: fmtNum(n, 1, loc) })).join(' · ') }))}</p>`;
+    html += '</div>';
+  }
+  card.innerHTML = html;
+  card.hidden = false;
+}
+
+async function onAccountSubmit(e) {
+  e.preventDefault();
+  const a = S.account;
+  if (!a) return;
+  const f = e.currentTarget;
+  const v = f.elements;
+  const { body, changed } = accountChanges({ username: v.username.value, email: v.email.value, newPassword: v.newPassword.value, currentPassword: v.currentPassword.value }, a);
+  if (!changed) { toast(tr('ไม่มีอะไรเปลี่ยน')); return; }
+  const r = await busyPost(submitOf(f), PATHS.accountUpdate, body);
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  if (r.account) S.account = r.account;
+  v.newPassword.value = '';
+  v.currentPassword.value = '';
+  refillAccountForm(S.account);
+  renderChip();
+  renderAccount();
+  toast(tr('บันทึกแล้ว'), 'ok');
+}
+
+function decodePicture(file) {
+  return new Promise((resolve, reject) => {
+    const url = URL.createObjectURL(file);
+    const img = new Image();
+    img.onload = () => { URL.revokeObjectURL(url); resolve(img); };
+    img.onerror = () => { URL.revokeObjectURL(url); reject(new Error('undecodable')); };
+    img.src = url;
+  });
+}
+
+async function onAvatarFile(e) {
+  const input = e.currentTarget;
+  const file = input.files && input.files[0];
+  // Cleared, so choosing the same file again is a change too.
+  input.value = '';
+  if (!file) return;
+  if (!AVATAR_TYPES.includes(file.type)) { toast(tr('รองรับเฉพาะรูป PNG / JPG / WEBP'), 'err'); return; }
+  if (file.size > AVATAR_MAX_BYTES) { toast(tr('ไฟล์ใหญ่เกินไป (สูงสุด 20 MB)'), 'err'); return; }
+  let img;
+  try {
+    img = await decodePicture(file);
+  } catch (err) {
+    toast(tr('เปิดไฟล์รูปนี้ไม่ได้'), 'err');
+    return;
+  }
+  const { sx, sy, side } = squareCrop(img.naturalWidth, img.naturalHeight);
+  const canvas = document.createElement('canvas');
+  canvas.width = AVATAR_SIDE;
+  canvas.height = AVATAR_SIDE;
+  const ctx = canvas.getContext('2d');
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = 'high';
+  ctx.drawImage(img, sx, sy, side, side, 0, 0, AVATAR_SIDE, AVATAR_SIDE);
+  const image = avatarData((type, q) => canvas.toDataURL(type, q));
+  const panel = $('profileCard');
+  panel.classList.add('busy');
+  const r = await api(PATHS.avatar, { image });
+  panel.classList.remove('busy');
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  if (r.account) S.account = r.account;
+  renderChip();
+  renderAccount();
+  toast(tr('เปลี่ยนรูปโปรไฟล์แล้ว'), 'ok');
+}
+
+async function removeAvatar() {
+  const r = await busyPost($('btnPicRemove'), PATHS.avatarRemove);
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  if (r.account) S.account = r.account;
+  renderChip();
+  renderAccount();
+}
+
+// The TikTok name dialog: resolves, once closed, with whether a name was saved.
+function askTiktok(current) {
+  return new Promise((resolve) => {
+    let saved = false;
+    const text = current
+      ? tr('ตอนนี้ใช้ @{u} · หลังเปลี่ยนแล้วต้องรอ 7 วันถึงจะเปลี่ยนได้อีก · เกมที่เปิดอยู่ต้องเปิดใหม่', { u: current })
+      : tr('เกมจะเชื่อมต่อ TikTok LIVE ได้เฉพาะบัญชีนี้ · เปลี่ยนภายหลังได้ทุก 7 วัน');
+    const html = `<h3>${esc(tr(current ? 'เปลี่ยนชื่อบัญชี TikTok' : 'ตั้งชื่อบัญชี TikTok'))}</h3><p>${esc(text)}</p>` +
+      `<label>${esc(tr('ชื่อผู้ใช้ TikTok'))}<input name="tiktok" placeholder="@yourname" autocomplete="off" spellcheck="false"></label>` +
+      `<div class="modal-acts"><button type="button" class="btn ghost" data-tt-cancel>${esc(tr('ยกเลิก'))}</button>` +
+      `<button type="button" class="btn primary" data-tt-save>${esc(tr('บันทึก'))}</button></div>`;
+    modal(html, (box, close) => {
+      const input = box.querySelector('input[name="tiktok"]');
+      const save = box.querySelector('[data-tt-save]');
+      box.querySelector('[data-tt-cancel]').addEventListener('click', close);
+      input.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); save.click(); } });
+      save.addEventListener('click', async () => {
+        const name = input.value.trim();
+        if (!name || save.disabled) return;
+        const r = await busyPost(save, PATHS.tiktok, { tiktok: name });
+        if (!r.success) {
+          toast(r.code === 'TIKTOK_LOCKED' && r.nextChangeAt
+            ? tr('เปลี่ยนชื่อ TikTok ได้อีกครั้ง {date}', { date: fmtDate(r.nextChangeAt) }) : trMsg(r), 'err');
+          return;
+        }
+        if (r.account) S.account = r.account;
+        renderChip();
+        saved = true;
+        close();
+        if (current) toast(tr('เปลี่ยนเป็น @{u} แล้ว', { u: (S.account && S.account.tiktok) || name.replace(/^@/, '') }), 'ok');
+      });
+    }, { onClose: () => resolve(saved) });
+  });
+}
+
+// After a link or unlink the library carries the new account everywhere.
+async function reloadAfterDiscord() {
+  const lib = await loadLibrary();
+  if (lib.success) renderAll();
+  renderAccount();
+}
+
+async function linkDiscord() {
+  const r = await busyPost($('dcLink'), PATHS.discordLink);
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  const url = r.url;
+  const openPage = () => openUrl(url).catch(() => toast(tr('เปิดเบราว์เซอร์ไม่ได้'), 'err'));
+  openPage();
+  let closed = false;
+  const html = discordOrb() + `<h3>${esc(tr('เชื่อม Discord'))}</h3>` +
+    `<p>${esc(tr('เปิดหน้า Discord ในเบราว์เซอร์แล้ว — กด "อนุญาต" (Authorize) แล้วกลับมาที่นี่ ระบบจะอัปเดตให้เอง'))}</p>` +
+    `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยัน…'))}</span></div>` +
+    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-again>${esc(tr('เปิดหน้า Discord อีกครั้ง'))}</button>` +
+    `<button type="button" class="btn primary" data-dc-close>${esc(tr('ปิด'))}</button></div>`;
+  const close = modal(html, (box, close) => {
+    box.querySelector('[data-dc-again]').addEventListener('click', openPage);
+    box.querySelector('[data-dc-close]').addEventListener('click', close);
+  }, { onClose: () => { closed = true; } });
+  const started = Date.now();
+  // Checked before and after each wait: the dialog may close at any time.
+  while (!closed) {
+    await wait(LINK_POLL_MS);
+    if (closed || Date.now() - started > LINK_WAIT_MS) return;
+    const me = await api(PATHS.me);
+    if (closed) return;
+    if (me.success && me.account && me.account.discord) {
+      S.account = me.account;
+      close();
+      toast(tr('เชื่อม Discord {name} แล้ว', { name: me.account.discord.name || '' }), 'ok');
+      await reloadAfterDiscord();
+      return;
+    }
+  }
+}
+
+async function unlinkDiscord() {
+  if (!(await confirmBox('ยกเลิกการเชื่อม Discord', 'หลังยกเลิกแล้วจะเข้าสู่ระบบด้วย Discord ไม่ได้จนกว่าจะเชื่อมใหม่', 'ยกเลิกการเชื่อม', true))) return;
+  const r = await api(PATHS.discordUnlink);
+  if (!r.success) { toast(trMsg(r), 'err'); return; }
+  if (r.account) S.account = r.account;
+  await reloadAfterDiscord();
+}
+
+function wireAccount() {
+  $('fLogin').addEventListener('submit', onLogin);
+  $('fRegister').addEventListener('submit', onRegister);
+  $('fForgot').addEventListener('submit', onForgot);
+  $('fAccount').addEventListener('submit', onAccountSubmit);
+  for (const id of ['btnPic', 'btnPic2']) $(id).addEventListener('click', () => $('avatarFile').click());
+  $('avatarFile').addEventListener('change', onAvatarFile);
+  $('btnPicRemove').addEventListener('click', removeAvatar);
+  document.addEventListener('click', (e) => {
+    const t = e.target instanceof Element ? e.target : null;
+    if (!t) return;
+    const go = t.closest('[data-go]');
+    if (go) { e.preventDefault(); authForm(go.dataset.go); return; }
+    if (t.closest('.js-discord-login')) { discordLogin(); return; }
+    if (t.closest('[data-logout]')) { signOut(); return; }
+    const month = t.closest('[data-ru-month]');
+    if (month) {
+      ruMonth = month.dataset.ruMonth;
+      renderRankup(S.account);
+      SFX.play('click');
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// ---- Launcher update card ----
+//
+// A newer launcher is offered, never installed without the user's click. The
+// back end checks, downloads, verifies and starts the installer; a good
+// update ends the launcher, so the install call then never answers.
+
+const UPD = { info: null, current: '', wired: false, pct: null };
+
+// The running version up to its first white space, "?" when empty.
+function shortVersion(v) {
+  const s = String(v ?? '').split(/\s/)[0];
+  return s || '?';
+}
+
+function fillUpdCard() {
+  const info = UPD.info;
+  if (!info) return;
+  const v = String(info.version ?? '');
+  $('updVer').textContent = tr('เวอร์ชัน {v} · ตอนนี้ {cur}', { v, cur: shortVersion(UPD.current) });
+  const notes = info.notes === null || info.notes === undefined ? '' : String(info.notes);
+  $('updNotes').textContent = notes;
+  $('updNotes').hidden = !notes;
+  $('selfUpdate').textContent = tr('⬆ อัปเดต QV-GAME v{v}', { v });
+  if (UPD.pct !== null) setUpdBar(UPD.pct);
+}
+
+const updBusy = () => $('updCard').hasAttribute('data-busy');
+
+function openUpdCard() {
+  if (!UPD.info) return;
+  fillUpdCard();
+  showAnim($('updCard'));
+  SFX.play('open');
+  $('selfUpdate').hidden = true;
+}
+
+function putUpdAside() {
+  if (updBusy()) return;
+  hideAnim($('updCard'));
+  SFX.play('close');
+  $('selfUpdate').hidden = false;
+}
+
+// p: a whole percentage, or -1 before the first piece arrives.
+function setUpdBar(p) {
+  UPD.pct = p;
+  $('updBar').querySelector('.upd-fill').style.width = Math.max(0, p) + '%';
+  $('updBar').querySelector('.upd-label').textContent = p < 0 ? tr('กำลังดาวน์โหลด…') : tr('กำลังดาวน์โหลด {pct}%', { pct: p });
+}
+
+function showUpdControls(on) {
+  $('updActs').hidden = !on;
+  $('updX').hidden = !on;
+  $('updBar').hidden = on;
+}
+
+async function installSelfUpdate() {
+  const card = $('updCard');
+  if (updBusy()) return;
+  card.setAttribute('data-busy', '');
+  showUpdControls(false);
+  setUpdBar(-1);
+  const unlisten = await listen('qv://self-update', (e) => {
+    const p = Math.trunc(Number(e && e.payload));
+    if (Number.isFinite(p) && updBusy()) setUpdBar(Math.min(100, Math.max(0, p)));
+  });
+  try {
+    // A good update ends the launcher while this waits. A null answer (the
+    // back end's own check found nothing newer) leaves the card busy.
+    await invoke('launcher_update_install');
+  } catch (e) {
+    toast(tr(String(e)), 'err');
+    card.removeAttribute('data-busy');
+    UPD.pct = null;
+    showUpdControls(true);
+  } finally {
+    if (typeof unlisten === 'function') unlisten();
+  }
+}
+
+function wireUpdCard() {
+  if (UPD.wired) return;
+  UPD.wired = true;
+  $('selfUpdate').addEventListener('click', openUpdCard);
+  $('updLater').addEventListener('click', putUpdAside);
+  $('updX').addEventListener('click', putUpdAside);
+  $('updNow').addEventListener('click', installSelfUpdate);
+  window.addEventListener('qv:lang', fillUpdCard);
+}
+
+async function checkSelfUpdate() {
+  const asked = epoch;
+  let info;
+  try {
+    info = await invoke('launcher_update_check');
+  } catch (e) {
+    return;
+  }
+  if (!info || typeof info !== 'object' || asked !== epoch) return;
+  let current = '';
+  try {
+    current = await invoke('app_version');
+  } catch (e) {
+    current = '';
+  }
+  if (asked !== epoch) return;
+  UPD.info = info;
+  UPD.current = current === null || current === undefined ? '' : String(current);
+  fillUpdCard();
+  wireUpdCard();
+  // A moment after the library, so the two do not arrive at once.
+  setTimeout(() => { if (asked === epoch) openUpdCard(); }, 1200);
+}
+
+// ---------------------------------------------------------------------------
+// Steps that the page's flows complete: sign-in and account, library and
+// game detail, LIVE, the launcher update. Until then they do the least that
+// lets the page boot, enter the app and leave it.
 
 function loadLive() {}
 function renderLive() {}
 function liveBeat() {}
-function checkSelfUpdate() {}
 
 // ---------------------------------------------------------------------------
 // Game library and grid
@@ -1410,6 +2096,7 @@ function wire() {
     markSfx();
     SFX.play('toggle');
   });
+  wireAccount();
   markLang();
   markSfx();
   window.addEventListener('qv:lang', onLangChange);
@@ -1433,6 +2120,8 @@ if (typeof module === 'object' && module.exports) {
   module.exports = { esc, fmtMB, fmtDate, initials, hue, fallbackBg, cssUrl, isWebUrl, galleryPath, PATHS };
   Object.assign(module.exports, { TAG_ICONS, cmpVer, needsUpdateOf, closedLabel, isDev, isBeta, lockedFor, cardState, tagsOf, isNewGame,
     orderGames, playedAfterLaunch, mediaOf, progressView, actionOf, badgesOf, infoHtml, notesText });
+  Object.assign(module.exports, { squareCrop, avatarData, accountChanges, monthOf, monthBefore, pickMonth, rankupBadge, fillPct, bonusState, fmtNum,
+    shortVersion });
 } else {
   wire();
   wireGames();

@@ -129,6 +129,7 @@ const EN = {
   'ยกเลิกการเชื่อม': 'Unlink',
   'ระบบจะเปิดหน้า Discord ในเบราว์เซอร์ให้กดยืนยัน': 'Discord opens in your browser to confirm',
   'ยกเลิกการเชื่อม Discord': 'Unlink Discord',
+  'หลังยกเลิกแล้วจะเข้าสู่ระบบด้วย Discord ไม่ได้จนกว่าจะเชื่อมใหม่': 'After unlinking you cannot sign in with Discord until you link it again',
   'ไม่มีอะไรเปลี่ยน': 'Nothing changed',
   'บันทึกแล้ว': 'Saved',
   'ออกจากระบบ QV-GAME บนเครื่องนี้?': 'Sign out of QV-GAME on this PC?',
