@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include <sodium.h>
@@ -111,20 +112,40 @@ Result<Signature> decode_signature(std::string_view base64_of_file) {
   return parse_signature(*text);
 }
 
+FileHash::FileHash() {
+  static_assert(crypto_generichash_BYTES_MAX == std::tuple_size_v<Digest>);
+  ensure_sodium();
+  crypto_generichash_init(&state_, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+void FileHash::add(std::string_view piece) {
+  crypto_generichash_update(&state_, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+}
+
+Digest FileHash::digest() const {
+  // Finishing consumes the state; a copy keeps this one open for more.
+  crypto_generichash_state copy = state_;
+  Digest out;
+  crypto_generichash_final(&copy, out.data(), out.size());
+  return out;
+}
+
 Result<std::string> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+  if (signature.algorithm == Algorithm::legacy) return verify(key, signature, data, Digest{});
+  FileHash hash;
+  hash.add(data);
+  return verify(key, signature, data, hash.digest());
+}
+
+Result<std::string> verify(const PublicKey& key, const Signature& signature, std::string_view data,
+                           const Digest& digest) {
   ensure_sodium();
   if (key.key_id != signature.key_id) return fail("the signature was made with another key");
-  bool file_holds = false;
-  if (signature.algorithm == Algorithm::prehashed) {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    static_assert(crypto_generichash_BYTES_MAX == 64);
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
-                       data.size(), nullptr, 0);
-    file_holds = ed25519_holds(signature.signature,
-                               std::string_view(reinterpret_cast<const char*>(digest), sizeof digest), key.key);
-  } else {
-    file_holds = ed25519_holds(signature.signature, data, key.key);
-  }
+  const bool file_holds =
+      signature.algorithm == Algorithm::prehashed
+          ? ed25519_holds(signature.signature,
+                          std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()), key.key)
+          : ed25519_holds(signature.signature, data, key.key);
   if (!file_holds) return fail("the signature does not match the file");
   std::string signed_comment(reinterpret_cast<const char*>(signature.signature.data()),
                              signature.signature.size());

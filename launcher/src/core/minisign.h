@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include <sodium.h>
+
 #include "core/result.h"
 
 namespace qv::minisign {
@@ -72,6 +74,25 @@ Result<Signature> decode_signature(std::string_view base64_of_file);
 // signature over it and the trusted comment. Answers the trusted comment, now
 // known to come from the key's owner.
 Result<std::string> verify(const PublicKey& key, const Signature& signature, std::string_view data);
+
+using Digest = std::array<unsigned char, 64>;
+
+// The BLAKE2b-512 that a pre-hashed signature signs, fed piece by piece, so
+// a download can be hashed while it arrives instead of in a second pass.
+class FileHash {
+ public:
+  FileHash();
+  void add(std::string_view piece);
+  Digest digest() const;  // of everything added so far
+
+ private:
+  crypto_generichash_state state_;
+};
+
+// As verify, for a pre-hashed signature with `digest` = the FileHash of
+// exactly `data`; a legacy signature still reads `data` itself.
+Result<std::string> verify(const PublicKey& key, const Signature& signature, std::string_view data,
+                           const Digest& digest);
 
 // The first tab-separated item of a trusted comment that begins with
 // `prefix`, without the prefix ("version:" in "timestamp:1\tversion:2" gives

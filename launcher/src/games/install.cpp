@@ -32,6 +32,7 @@ constexpr int max_redirects = 10;
 
 struct Download {
   std::string bytes;
+  minisign::FileHash hash;  // taken as the bytes arrive: no second pass over them
   std::uint64_t total = 0;
   std::optional<long> refused_status;  // a head outside 200-299
   std::optional<DownloadThrottle> throttle;
@@ -46,9 +47,14 @@ void reserve_at_most(std::string& buffer, std::uint64_t size) {
   }
 }
 
+struct DownloadedInstaller {
+  std::string bytes;
+  minisign::Digest digest;  // BLAKE2b-512 of the bytes
+};
+
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
-Task<Result<std::string>> download_installer(const CommandContext& ctx, const std::string& game_id,
+Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, const std::string& game_id,
                                              std::string url, std::function<void()> on_accepted) {
   auto state = std::make_shared<Download>();
   Host& host = ctx.host;
@@ -68,6 +74,7 @@ Task<Result<std::string>> download_installer(const CommandContext& ctx, const st
   };
   request.sink.on_piece = [state, &host, game_id](std::string_view piece) {
     state->bytes.append(piece);
+    state->hash.add(piece);
     if (state->throttle->is_due(state->bytes.size()))
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
@@ -77,18 +84,18 @@ Task<Result<std::string>> download_installer(const CommandContext& ctx, const st
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
   emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
-  co_return std::move(state->bytes);
+  co_return DownloadedInstaller{std::move(state->bytes), state->hash.digest()};
 }
 
 }  // namespace
 
 Result<Unit> check_installer_signature(std::string_view pubkey, std::string_view signature,
-                                       std::string_view installer) {
+                                       std::string_view installer, const minisign::Digest& digest) {
   auto key = minisign::decode_public_key(pubkey);
   if (!key) return fail("public key ของเกมไม่ถูกต้อง (qv-games.json)");
   auto sig = minisign::decode_signature(signature);
   if (!sig) return fail("ลายเซ็นของไฟล์ติดตั้งไม่ถูกต้อง");
-  if (!minisign::verify(*key, *sig, installer))
+  if (!minisign::verify(*key, *sig, installer, digest))
     return fail("ไฟล์ติดตั้งไม่ผ่านการตรวจลายเซ็น — ไฟล์เสียหายหรือไม่ใช่ของแท้ ยกเลิกการติดตั้ง");
   return Unit{};
 }
@@ -123,14 +130,16 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   if (!installer) co_return installer.failure();
   emit_progress(ctx.host, game, InstallPhase::verify, 0, 0);
 
-  if (auto checked = check_installer_signature(request.pubkey, release->signature, *installer); !checked)
+  if (auto checked = check_installer_signature(request.pubkey, release->signature, installer->bytes,
+                                               installer->digest);
+      !checked)
     co_return checked.failure();
 
   const std::string name = guard->reserve_file_name(installer_file_name(game, release->version));
   const std::string path = (folder / name).string();
-  if (auto written = platform::write_private_file(folder, name, *installer); !written)
+  if (auto written = platform::write_private_file(folder, name, installer->bytes); !written)
     co_return fail("บันทึกไฟล์ติดตั้งไม่ได้: " + written.failure().message);
-  std::string().swap(*installer);  // the installer may be large; it is on disk now
+  std::string().swap(installer->bytes);  // the installer may be large; it is on disk now
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/minisign.h"
 #include "core/result.h"
 #include "games/commands.h"
 
@@ -25,11 +26,12 @@ namespace qv {
 // follows a failure.
 Task<Answer> install_game(const CommandContext& ctx, InstallRequest request);
 
-// The downloaded installer checked against the game's key and the
-// release's signature (both base64 of a minisign file's text): the key,
-// the signature and the match each fail with the page's own text.
+// The downloaded installer (with its minisign FileHash digest) checked
+// against the game's key and the release's signature (both base64 of a
+// minisign file's text): the key, the signature and the match each fail
+// with the page's own text.
 Result<Unit> check_installer_signature(std::string_view pubkey, std::string_view signature,
-                                       std::string_view installer);
+                                       std::string_view installer, const minisign::Digest& digest);
 
 // Runs the installer at `path` with "/S" "/NS" and waits: its exit code, or
 // the system's text when it could not start. Blocks: the blocking pool only.

@@ -219,6 +219,23 @@ TEST_F(Minisign, SignatureTextsAreDecodedStrictly) {
   }
 }
 
+TEST_F(Minisign, AHashTakenPieceByPieceServesThePrehashedForm) {
+  const std::string data = test::read_file(file_);
+  auto key = minisign::decode_public_key(encode_base64(pub_text()));
+  auto prehashed = minisign::decode_signature(encode_base64(sign("")));
+  auto legacy = minisign::decode_signature(encode_base64(sign("-l")));
+  ASSERT_TRUE(key && prehashed && legacy);
+  minisign::FileHash hash;
+  for (std::size_t at = 0; at < data.size(); at += 3) hash.add(data.substr(at, 3));
+  EXPECT_TRUE(minisign::verify(*key, *prehashed, data, hash.digest()));
+  EXPECT_TRUE(minisign::verify(*key, *prehashed, data, hash.digest()));  // reading it keeps it open
+  hash.add("x");
+  EXPECT_FALSE(minisign::verify(*key, *prehashed, data, hash.digest()));
+  // A legacy signature checks the bytes themselves, whatever the digest.
+  EXPECT_TRUE(minisign::verify(*key, *legacy, data, hash.digest()));
+  EXPECT_FALSE(minisign::verify(*key, *legacy, data + "x", minisign::Digest{}));
+}
+
 TEST_F(Minisign, TheShippedUpdaterKeyReadsInItsSettingsForm) {
   // The settings carry the key file's text in base64, 152 characters.
   const std::string setting = test::read_file(fs::path(QV_SOURCE_DIR) / "launcher/config/updater.pub.b64");
