@@ -52,12 +52,17 @@ std::string sanitize_file_name(std::string_view s) {
   std::u32string text = decode_utf8(s);
   for (char32_t& c : text)
     if (is_refused_in_name(c)) c = U'_';
+  // Blanks and dots are trimmed together until neither is left at an end:
+  // trimmed once each, " . . " would leave " ", a name Windows refuses and
+  // not the "image" a name of only dots and blanks must give. The same holds
+  // at the end the 120-character cut makes.
+  const auto trimmable = [](char32_t c) { return c == U'.' || is_unicode_space(c); };
   size_t begin = 0, end = text.size();
-  while (begin < end && is_unicode_space(text[begin])) ++begin;
-  while (end > begin && is_unicode_space(text[end - 1])) --end;
-  while (begin < end && text[begin] == U'.') ++begin;
-  while (end > begin && text[end - 1] == U'.') --end;
-  std::u32string kept = text.substr(begin, std::min<size_t>(end - begin, 120));
+  while (begin < end && trimmable(text[begin])) ++begin;
+  while (end > begin && trimmable(text[end - 1])) --end;
+  end = std::min(end, begin + 120);
+  while (end > begin && trimmable(text[end - 1])) --end;
+  std::u32string kept = text.substr(begin, end - begin);
   if (kept.empty()) return "image";
   return encode_utf8(kept);
 }

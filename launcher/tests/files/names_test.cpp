@@ -21,7 +21,9 @@ TEST(SanitizeFileName, ReplacesRefusedCharactersThenTrimsAndCuts) {
       {"a\xc2\x85" "b\xc2\x9f" "c", "a_b_c"},      // C1 controls
       {"  \xe3\x80\x80 Game \xc2\xa0 ", "Game"},  // Unicode white space at both ends
       {"..name..", "name"},
-      {" . a . ", " a "},  // dots go after blanks, once
+      {" . a . ", "a"},
+      {" . . ", "image"},
+      {std::string(119, 'a') + " b", std::string(119, 'a')},
       {"", "image"},
       {" ... ", "image"},
       {"...", "image"},

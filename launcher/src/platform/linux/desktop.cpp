@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "platform/linux/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,46 +21,20 @@ namespace {
 
 using Argv = std::vector<std::string>;
 
-struct Started {
-  pid_t pid = 0;
-  int error = 0;  // the system's error number when nothing was started
-};
+using linux_spawn::Spawned;
 
 // Starts `argv` found on PATH, in a session of its own so that it outlives
-// the launcher.
-Started start(const Argv& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The launcher's standard output may be a protocol channel (the headless
-  // host); nothing the child prints may reach it.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  // A listener or lock inherited by a long-lived file manager would outlive us.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {0, error};
-  return {pid, 0};
+// the launcher; its error output stays ours.
+Spawned start(const Argv& argv) {
+  using namespace linux_spawn;
+  return spawn_program(argv, {.lookup = Lookup::search_path, .session = Session::own, .error = Stream::keep});
 }
 
 // Starts `argv`, not waited for by the caller. When it cannot be started, or
 // ends with a failure, `fallback` (when given) is started in its place. The
 // child is reaped on a thread of its own so that it never lingers.
 Result<Unit> start_detached(Argv argv, Argv fallback) {
-  const Started started = start(argv);
+  const Spawned started = start(argv);
   if (started.error != 0) {
     if (fallback.empty()) return fail(std::system_category().message(started.error));
     return start_detached(std::move(fallback), {});

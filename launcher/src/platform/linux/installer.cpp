@@ -1,4 +1,5 @@
 #include "platform/installer.h"
+#include "platform/linux/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -40,33 +41,10 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
 Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv_text{installer.string()};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // Its own session, so it outlives the launcher; plain signal handling, not
-  // whatever the launcher's threads had blocked or ignored.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv_text[0].c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (rc != 0) return system_failure(rc);
+  using namespace linux_spawn;
+  // Its own session, so it outlives the launcher.
+  const Spawned started = spawn_program(argv_text, {.session = Session::own});
+  if (started.error != 0) return system_failure(started.error);
   return Unit{};
 }
 

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/linux/spawn.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -181,27 +182,9 @@ Result<Unit> start_detached(std::string_view program, const std::vector<std::str
 Result<int> run_and_wait(std::string_view program, const std::vector<std::string>& args) {
   if (auto ok = check_start(program, args); !ok) return ok.failure();
   Argv argv(program, args);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv.pointers[0], &actions, &attr, argv.pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return fail(error_text(spawned));
+  const linux_spawn::Spawned started = linux_spawn::spawn_program(argv.items, {});
+  if (started.error != 0) return fail(error_text(started.error));
+  const pid_t pid = started.pid;
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
