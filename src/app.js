@@ -201,8 +201,8 @@ const S = {
   view: 'library',
   media: 0,
 };
-const LIVE = { list: [], at: 0, beatGame: null, beatAt: 0, pausedUntil: 0 };
-const GX = { guides: idMap() };
+const LIVE = { list: [], at: 0, loading: false, beatGame: null, beatAt: 0, pausedUntil: 0 };
+const GX = { tab: 'about', for: null, gallery: idMap(), guides: idMap(), lb: 0, busy: false };
 const IDLE = { focused: true, minimized: false };
 
 // Each sign-out or lost session starts a new epoch; answers that were asked
@@ -1345,9 +1345,6 @@ async function checkSelfUpdate() {
 // game detail, LIVE, the launcher update. Until then they do the least that
 // lets the page boot, enter the app and leave it.
 
-function loadLive() {}
-function renderLive() {}
-function liveBeat() {}
 
 // ---------------------------------------------------------------------------
 // Game library and grid
@@ -2067,6 +2064,583 @@ function wireGames() {
 }
 
 // ---------------------------------------------------------------------------
+// Game media and setup guides
+//
+// The three tabs under the hero: about (drawn with the detail), the gallery
+// (pictures viewed full size in the lightbox and saved under Downloads) and
+// the setup guides. Pictures are public and kept a minute per game; guides
+// belong to the account and are kept half an hour, well inside the six hours
+// for which the server's video links stay valid.
+
+const GX_TTL = 60000;
+const GUIDE_TTL = 1800000;
+const GX_PANELS = { about: 'gtAbout', gallery: 'gtGallery', guides: 'gtGuides' };
+const YT_EMBED = 'https://www.youtube-nocookie.com/embed/';
+const YT_ALLOW = 'accelerometer; clipboard-write; encrypted-media; gyroscope; picture-in-picture; fullscreen';
+
+// Pure helpers of this section (node's tests load them).
+
+// A guide text cut into plain runs and web addresses: an address starts with
+// "http://" or "https://" and ends before white space, "<", ">", '"' or "'".
+function linkRuns(text) {
+  const s = text === null || text === undefined ? '' : String(text);
+  const runs = [];
+  const re = /https?:\/\/[^\s<>"']*/g;
+  let last = 0;
+  for (let m = re.exec(s); m; m = re.exec(s)) {
+    if (m.index > last) runs.push({ text: s.slice(last, m.index) });
+    runs.push({ url: m[0] });
+    last = m.index + m[0].length;
+  }
+  if (last < s.length) runs.push({ text: s.slice(last) });
+  return runs;
+}
+
+// The privacy-enhanced player of a YouTube video; the id is a path segment.
+function ytEmbedUrl(id) {
+  return YT_EMBED + encodeURIComponent(String(id ?? '')) + '?rel=0&modestbranding=1';
+}
+
+// i wrapped into 0 … n-1, from either side.
+function wrapIndex(i, n) {
+  return ((Math.trunc(i) % n) + n) % n;
+}
+
+// The folder of a saved file: the path without its last component. A path
+// without a separator is returned as it is.
+function folderOf(path) {
+  const s = String(path ?? '');
+  const at = Math.max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
+  return at > 0 ? s.slice(0, at) : s;
+}
+
+function dlItems(images) {
+  return images.map((im) => ({
+    url: String(im.url ?? ''),
+    name: typeof im.name === 'string' && im.name !== '' ? im.name : 'image-' + im.id,
+  }));
+}
+
+function isFresh(at, ttl, now) {
+  return at > 0 && now - at < ttl;
+}
+
+const str = (v) => (v === null || v === undefined ? '' : String(v));
+const isRecord = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
+
+// A list is rebuilt only when its signature changed, so its entrance
+// animations do not replay; an emptied list is always rebuilt.
+function sameSig(node, sig) {
+  return node.dataset.sig === sig && node.childElementCount > 0;
+}
+
+function emptyBlock(iconName, text) {
+  return el('div', { class: 'empty' }, icon(iconName), el('p', { text }));
+}
+
+function loadingBlock() {
+  return el('div', { class: 'gx-loading' }, el('span', { class: 'spinner' }));
+}
+
+function scrollDetailTo(node, gap) {
+  const sc = $('gameDetail');
+  const top = sc.scrollTop + node.getBoundingClientRect().top - sc.getBoundingClientRect().top - gap;
+  sc.scrollTo({ top, behavior: 'smooth' });
+}
+
+function galleryEntry(id) {
+  return GX.gallery[id] || (GX.gallery[id] = { images: null, at: 0, loading: false, error: null });
+}
+
+function cachedImages(g) {
+  const e = g ? GX.gallery[g.id] : null;
+  return e && Array.isArray(e.images) ? e.images : null;
+}
+
+function setGalleryCounts(g) {
+  const imgs = cachedImages(g);
+  const n = imgs && imgs.length ? String(imgs.length) : '';
+  $('gtGalleryN').textContent = n;
+  $('hlGalleryN').textContent = n;
+}
+
+function placeGtInd() {
+  const on = $('gtBar').querySelector('button.on');
+  if (!on || !on.offsetWidth) return;
+  const ind = $('gtInd');
+  ind.style.width = on.offsetWidth + 'px';
+  ind.style.transform = `translateX(${on.offsetLeft}px)`;
+}
+
+function gxGameChanged(g) {
+  if (!g) return;
+  if (g.id !== GX.for) {
+    GX.for = g.id;
+    stopGuideVideos();
+  }
+  setGalleryCounts(g);
+  // Loaded even with the tab closed, so the counts fill in.
+  loadGallery(g);
+  if (GX.tab === 'gallery') renderGallery(g);
+  else if (GX.tab === 'guides') loadGuides(g);
+  requestAnimationFrame(placeGtInd);
+}
+
+function setGameTab(t, scroll) {
+  if (!Object.prototype.hasOwnProperty.call(GX_PANELS, t)) return;
+  if (t !== GX.tab) {
+    GX.tab = t;
+    for (const b of $('gtBar').querySelectorAll('button[data-gt]')) b.classList.toggle('on', b.dataset.gt === t);
+    for (const [name, id] of Object.entries(GX_PANELS)) $(id).hidden = name !== t;
+    if (t !== 'guides') stopGuideVideos();
+    placeGtInd();
+  }
+  const g = S.account ? game() : null;
+  if (g && t === 'gallery') {
+    renderGallery(g);
+    loadGallery(g);
+  } else if (g && t === 'guides') loadGuides(g);
+  if (scroll) scrollDetailTo($('gameTabs'), 14);
+}
+
+async function loadGallery(g) {
+  const e = galleryEntry(g.id);
+  if (e.loading || (e.images && isFresh(e.at, GX_TTL, Date.now()))) return;
+  e.loading = true;
+  let r = null;
+  try {
+    r = await invoke('qv_get', { path: galleryPath(g.id) });
+  } catch (err) {
+    r = null;
+  }
+  e.loading = false;
+  if (isRecord(r) && r.success) {
+    e.images = Array.isArray(r.images) ? r.images.filter(isRecord) : [];
+    e.at = Date.now();
+    e.error = null;
+  } else {
+    // Pictures cached earlier stay; the next showing tries again.
+    e.error = trMsg(r, 'โหลดแกลเลอรี่ไม่สำเร็จ');
+    e.at = 0;
+  }
+  const sel = game();
+  if (!sel || sel.id !== g.id) return;
+  setGalleryCounts(sel);
+  if (GX.tab === 'gallery') renderGallery(sel);
+}
+
+function galleryTile(im, i) {
+  const img = el('img', { alt: '', loading: 'lazy', decoding: 'async' });
+  img.src = str(im.thumb || im.url);
+  const dl = el('button', { type: 'button', class: 'gx-dl', 'data-dl': String(i), title: tr('ดาวน์โหลด') }, icon('download'));
+  // The stagger stops growing after 24 tiles.
+  return el('div', { class: 'gx-item', 'data-i': String(i), style: `--i: ${Math.min(i, 24)}` }, img, dl);
+}
+
+function renderGallery(g) {
+  if (!g) return;
+  const imgs = cachedImages(g);
+  const any = !!(imgs && imgs.length);
+  $('btnDlAll').hidden = !any;
+  $('galleryCount').textContent = any ? tr('{n} รูป', { n: imgs.length }) : '';
+  const grid = $('galleryGrid');
+  if (!any) {
+    const e = GX.gallery[g.id];
+    grid.dataset.sig = '';
+    if (imgs) grid.replaceChildren(emptyBlock('image', tr('ยังไม่มีรูปในแกลเลอรี่ของเกมนี้')));
+    else grid.replaceChildren(e && e.error ? emptyBlock('image', e.error) : loadingBlock());
+    return;
+  }
+  const sig = JSON.stringify([g.id, qvLang.get(), imgs.map((im) => [im.id, im.url])]);
+  if (sameSig(grid, sig)) return;
+  grid.dataset.sig = sig;
+  grid.replaceChildren(...imgs.map(galleryTile));
+}
+
+// Lightbox: one picture of the selected game's cached gallery.
+
+function showLightboxPicture() {
+  const imgs = cachedImages(game()) || [];
+  if (!imgs.length) {
+    closeLightbox();
+    return false;
+  }
+  GX.lb = wrapIndex(GX.lb, imgs.length);
+  const im = imgs[GX.lb];
+  // A fresh element replays the picture's entrance animation.
+  const old = $('lbImg');
+  const img = old.cloneNode(false);
+  img.src = str(im.url);
+  old.replaceWith(img);
+  $('lbName').textContent = str(im.name);
+  $('lbCount').textContent = `${GX.lb + 1} / ${imgs.length}`;
+  $('lbPrev').hidden = imgs.length < 2;
+  $('lbNext').hidden = imgs.length < 2;
+  return true;
+}
+
+function openLightbox(i) {
+  GX.lb = Number(i) || 0;
+  if (!showLightboxPicture()) return;
+  showAnim($('lightbox'));
+  SFX.play('open');
+}
+
+function stepLightbox(d) {
+  GX.lb += d;
+  showLightboxPicture();
+}
+
+function closeLightbox() {
+  const lb = $('lightbox');
+  if (lb.hidden) return;
+  hideAnim(lb);
+  SFX.play('close');
+}
+
+// Picture downloads: one at a time in the whole page.
+async function gxDownload(list, btn) {
+  const g = game();
+  if (!g || GX.busy || !Array.isArray(list) || !list.length) return;
+  GX.busy = true;
+  const label = btn ? btn.querySelector('span') : null;
+  const before = label ? label.textContent : '';
+  if (btn) btn.disabled = true;
+  const many = list.length > 1;
+  const unlisten = await listen('qv://dl', (e) => {
+    const p = e && e.payload;
+    if (many && label && isRecord(p)) label.textContent = tr('กำลังดาวน์โหลด {done}/{total}', { done: p.done, total: p.total });
+  });
+  try {
+    const saved = await invoke('download_files', { game: str(g.name), items: dlItems(list) });
+    const paths = Array.isArray(saved) ? saved.filter((p) => typeof p === 'string') : [];
+    SFX.play('installed');
+    toast(many ? tr('บันทึก {n} รูปไว้ที่ Downloads\\QV-GAME\\{game}', { n: paths.length, game: str(g.name) })
+      : tr('บันทึกรูปไว้ที่ Downloads\\QV-GAME\\{game}', { game: str(g.name) }), 'ok', true);
+    const shown = paths.length ? (many ? folderOf(paths[0]) : paths[0]) : '';
+    if (shown) invoke('reveal_path', { path: shown }).catch(() => {});
+  } catch (e) {
+    toast(failText(e), 'err');
+  } finally {
+    if (typeof unlisten === 'function') unlisten();
+    GX.busy = false;
+    if (btn) btn.disabled = false;
+    if (label) label.textContent = before;
+  }
+}
+
+// Setup guides.
+
+async function loadGuides(g) {
+  const c = GX.guides[g.id];
+  const cached = !!(c && Array.isArray(c.topics));
+  if (cached && isFresh(c.at, GUIDE_TTL, Date.now())) {
+    renderGuides(g);
+    return;
+  }
+  const box = $('guidesBox');
+  // Stale topics stay on screen during the reload.
+  if (!cached) {
+    box.dataset.sig = '';
+    box.replaceChildren(loadingBlock());
+  }
+  const asked = epoch;
+  const r = await api(PATHS.guides, { game: g.id });
+  // Guides belong to the account: an answer from before a sign-out is dropped.
+  if (asked !== epoch) return;
+  const sel = game();
+  const counts = !!sel && sel.id === g.id && GX.tab === 'guides';
+  if (r.success) {
+    GX.guides[g.id] = { topics: Array.isArray(r.topics) ? r.topics.filter(isRecord) : [], at: Date.now() };
+    if (counts) renderGuides(sel);
+    return;
+  }
+  if (!counts) return;
+  box.dataset.sig = '';
+  box.replaceChildren(emptyBlock('book', trMsg(r, 'โหลดคู่มือไม่สำเร็จ')));
+}
+
+function guideBody(text) {
+  const body = el('div', { class: 'guide-body' });
+  for (const run of linkRuns(text)) {
+    body.append(run.url ? el('a', { href: run.url, 'data-ext': run.url, text: run.url }) : document.createTextNode(run.text));
+  }
+  return body;
+}
+
+function guideVideo(v) {
+  if (!isRecord(v)) return null;
+  if (v.type === 'youtube') {
+    const frame = el('iframe', { src: ytEmbedUrl(v.id), title: 'YouTube', allow: YT_ALLOW, allowfullscreen: '', loading: 'lazy' });
+    const open = el('button', { type: 'button', class: 'gd-yt', 'data-ext': str(v.url) }, icon('yt'), el('span', { text: tr('เปิดใน YouTube') }));
+    return el('div', { class: 'gd-media' }, el('div', { class: 'gd-video' }, frame), open);
+  }
+  const video = el('video', { controls: '', preload: 'metadata' });
+  if (str(v.url)) video.src = str(v.url);
+  return el('div', { class: 'gd-media' }, el('div', { class: 'gd-video' }, video));
+}
+
+function guideItem(t, i) {
+  const item = el('div', { class: 'gd-item', id: 'gd-' + str(t.id), style: `--i: ${Math.min(i, 12)}` },
+    el('div', { class: 'gd-top' }, el('span', { class: 'gd-num', text: String(i + 1) }), el('h3', { class: 'gd-title', text: str(t.title) })));
+  if (str(t.body)) item.append(guideBody(str(t.body)));
+  const video = guideVideo(t.video);
+  if (video) item.append(video);
+  return item;
+}
+
+function renderGuides(g) {
+  const box = $('guidesBox');
+  const c = GX.guides[g.id];
+  const topics = c && Array.isArray(c.topics) ? c.topics : [];
+  if (!topics.length) {
+    box.dataset.sig = '';
+    box.replaceChildren(emptyBlock('book', tr('ยังไม่มีคู่มือสอนตั้งค่าสำหรับเกมนี้')));
+    return;
+  }
+  const sig = JSON.stringify([g.id, qvLang.get(), topics.map((t) => [t.id, t.title, t.body, isRecord(t.video) ? t.video.url : null])]);
+  if (sameSig(box, sig)) return;
+  box.dataset.sig = sig;
+  const parts = [el('div', { class: 'gd-head' },
+    el('div', { class: 'eyebrow', text: tr('สอนตั้งค่า') }),
+    el('h2', { text: str(g.name) }),
+    el('span', { class: 'muted', text: tr('{n} หัวข้อ', { n: topics.length }) }))];
+  if (topics.length > 2) {
+    parts.push(el('div', { class: 'gd-toc' }, ...topics.map((t, i) =>
+      el('button', { type: 'button', 'data-gd': str(t.id) }, el('b', { text: String(i + 1) }), el('span', { text: str(t.title) })))));
+  }
+  topics.forEach((t, i) => parts.push(guideItem(t, i)));
+  box.replaceChildren(...parts);
+}
+
+// No video plays out of sight; an embedded player stops only by reloading.
+function stopGuideVideos() {
+  const box = $('guidesBox');
+  for (const v of box.querySelectorAll('video')) v.pause();
+  for (const f of box.querySelectorAll('iframe')) f.src = f.getAttribute('src');
+}
+
+function wireMedia() {
+  $('gtBar').addEventListener('click', (e) => {
+    const b = e.target.closest('[data-gt]');
+    if (b) setGameTab(b.dataset.gt, false);
+  });
+  for (const b of document.querySelectorAll('[data-goto]')) b.addEventListener('click', () => setGameTab(b.dataset.goto, true));
+  window.addEventListener('resize', placeGtInd);
+  $('galleryGrid').addEventListener('click', (e) => {
+    const imgs = cachedImages(game());
+    if (!imgs) return;
+    const dl = e.target.closest('[data-dl]');
+    if (dl) {
+      const im = imgs[Number(dl.dataset.dl)];
+      if (im) gxDownload([im], null);
+      return;
+    }
+    const tile = e.target.closest('.gx-item');
+    if (tile) openLightbox(Number(tile.dataset.i));
+  });
+  $('btnDlAll').addEventListener('click', () => gxDownload(cachedImages(game()) || [], $('btnDlAll')));
+  $('guidesBox').addEventListener('click', (e) => {
+    const b = e.target.closest('[data-gd]');
+    const topic = b ? document.getElementById('gd-' + b.dataset.gd) : null;
+    if (topic) scrollDetailTo(topic, 16);
+  });
+  const lb = $('lightbox');
+  lb.addEventListener('click', (e) => {
+    if (e.target === lb || e.target.classList.contains('lb-stage')) closeLightbox();
+  });
+  $('lbClose').addEventListener('click', closeLightbox);
+  $('lbPrev').addEventListener('click', () => stepLightbox(-1));
+  $('lbNext').addEventListener('click', () => stepLightbox(1));
+  $('lbDl').addEventListener('click', () => {
+    const imgs = cachedImages(game()) || [];
+    if (imgs.length) gxDownload([imgs[wrapIndex(GX.lb, imgs.length)]], $('lbDl'));
+  });
+  document.addEventListener('keydown', (e) => {
+    if (lb.hidden) return;
+    if (e.key === 'ArrowLeft') stepLightbox(-1);
+    else if (e.key === 'ArrowRight') stepLightbox(1);
+    else if (e.key === 'Escape') closeLightbox();
+  });
+  // Any element with an outside address in data-ext opens it in the browser.
+  document.addEventListener('click', (e) => {
+    const x = e.target instanceof Element ? e.target.closest('[data-ext]') : null;
+    if (!x) return;
+    e.preventDefault();
+    openUrl(x.getAttribute('data-ext')).catch(() => toast(tr('เปิดเบราว์เซอร์ไม่ได้'), 'err'));
+  });
+  window.addEventListener('qv:lang', () => {
+    $('galleryGrid').dataset.sig = '';
+    $('guidesBox').dataset.sig = '';
+    if (S.account && game()) gxGameChanged(game());
+  });
+}
+
+// ---------------------------------------------------------------------------
+// LIVE view and heartbeat
+//
+// While a game runs the server hears about it about once a minute; it then
+// asks TikTok whether the member is live, and drops a member whose reports
+// stop. The LIVE view lists who is live now, as the server reports it.
+
+const BEAT_EVERY = 55000;
+const BEAT_PAUSE_NO_ROLE = 30 * 60000;
+const BEAT_PAUSE_OTHER = 5 * 60000;
+const TIKTOK_WEB = 'https://www.tiktok.com';
+
+// The first catalogue game that runs, or null.
+function runningGameId(games, local) {
+  const g = games.find((x) => local[x.id] && local[x.id].running === true);
+  return g ? g.id : null;
+}
+
+// What the heartbeat reports now: null for nothing, else {game} with the
+// running game's id or null to withdraw.
+function beatToSend(live, running, now) {
+  if (running === null && live.beatGame === null) return null;
+  if (running !== null && now < live.pausedUntil) return null;
+  if (running === live.beatGame && now - live.beatAt < BEAT_EVERY) return null;
+  return { game: running };
+}
+
+// The end of the pause that a report's answer asks for, or 0 for none. A
+// failed report sets none.
+function beatPauseUntil(reply, answeredAt) {
+  if (!isRecord(reply) || reply.success !== true || reply.tracked !== false) return 0;
+  return answeredAt + (reply.reason === 'NO_ROLE' ? BEAT_PAUSE_NO_ROLE : BEAT_PAUSE_OTHER);
+}
+
+// Whole hours and the minutes past them since a stream began; a start in the
+// future counts as now, an unreadable one gives null.
+function liveSpan(since, now) {
+  const t = Date.parse(since);
+  if (!Number.isFinite(t)) return null;
+  const m = Math.max(0, Math.floor((now - t) / 60000));
+  return { h: Math.floor(m / 60), m: m % 60 };
+}
+
+// The member's name is one path segment of the address.
+function tiktokLiveUrl(name) {
+  return TIKTOK_WEB + '/@' + encodeURIComponent(str(name)) + '/live';
+}
+
+async function liveBeat() {
+  if (!S.account || $('app').hidden) return;
+  const now = Date.now();
+  const send = beatToSend(LIVE, runningGameId(S.games, S.local), now);
+  if (!send) return;
+  // Set before the post, so the polls during it send nothing more.
+  LIVE.beatGame = send.game;
+  LIVE.beatAt = now;
+  const asked = epoch;
+  const r = await api(PATHS.liveBeat, { game: send.game === null ? '' : send.game });
+  if (asked !== epoch || send.game === null) return;
+  const until = beatPauseUntil(r, Date.now());
+  if (until) LIVE.pausedUntil = until;
+}
+
+async function loadLive() {
+  if (!S.account || $('app').hidden || LIVE.loading) return;
+  LIVE.loading = true;
+  const asked = epoch;
+  try {
+    const r = await api(PATHS.liveList);
+    if (asked !== epoch || !r.success) return;
+    LIVE.list = Array.isArray(r.live) ? r.live.filter(isRecord) : [];
+    LIVE.at = Date.now();
+    renderLive();
+  } finally {
+    LIVE.loading = false;
+  }
+}
+
+function liveAvatar(entry) {
+  const name = str(entry.name) || str(entry.tiktok);
+  const ava = el('div', { class: 'avatar xl', text: (Array.from(name)[0] || '?').toUpperCase() });
+  const url = str(entry.avatar);
+  if (url) {
+    // The letter stays until the picture has loaded, and when it fails.
+    const img = el('img', { alt: '', referrerpolicy: 'no-referrer' });
+    img.onload = () => ava.replaceChildren(img);
+    img.src = url;
+  }
+  return ava;
+}
+
+function liveCard(entry, i, now) {
+  const tiktok = str(entry.tiktok);
+  const g = isRecord(entry.game) ? entry.game : {};
+  const name = el('div', { class: 'live-name' }, el('b', { text: str(entry.name) }));
+  if (entry.mine === true) name.append(el('small', { class: 'live-mine', text: tr('คุณ') }));
+  const cover = el('span', { class: 'live-cover' });
+  if (str(g.cover)) cover.style.backgroundImage = cssUrl(g.cover);
+  const meta = el('div', { class: 'live-meta' });
+  if (typeof entry.viewers === 'number' && Number.isFinite(entry.viewers)) {
+    meta.append(el('span', {}, icon('eye'), el('span', { text: tr('{n} คนดู', { n: entry.viewers.toLocaleString(currentLocale()) }) })));
+  }
+  const span = str(entry.liveSince) ? liveSpan(entry.liveSince, now) : null;
+  if (span) {
+    const t = span.h > 0 ? tr('{h} ชม. {m} นาที', span) : tr('{m} นาที', { m: span.m });
+    meta.append(el('span', { text: tr('ไลฟ์มาแล้ว {t}', { t }) }));
+  }
+  return el('div', {
+    class: 'live-card', 'data-live-url': tiktokLiveUrl(tiktok), style: `--i: ${i}`, tabindex: '0', role: 'link',
+    title: tr('เปิดไลฟ์ของ @{u} ใน TikTok', { u: tiktok }),
+  },
+  el('div', { class: 'live-ava' }, el('span', { class: 'live-ring' }), liveAvatar(entry), el('span', { class: 'live-tag', text: 'LIVE' })),
+  el('div', { class: 'live-text' },
+    name,
+    el('div', { class: 'live-user', text: '@' + tiktok }),
+    el('div', { class: 'live-game' }, cover, el('span', { text: tr('กำลังเล่น') }), el('b', { text: str(g.name) })),
+    meta),
+  el('button', { type: 'button', class: 'live-go', tabindex: '-1' }, icon('play'), el('span', { text: tr('ดูไลฟ์') })));
+}
+
+function renderLive() {
+  const list = LIVE.list;
+  const badge = $('liveN');
+  badge.textContent = list.length ? String(list.length) : '';
+  badge.hidden = list.length === 0;
+  $('navLive').classList.toggle('hot', list.length > 0);
+  const grid = $('liveGrid');
+  const now = Date.now();
+  // Rebuilt when the entries or the language change, and once a minute so
+  // that the durations move on.
+  const minute = String(Math.floor(now / 60000));
+  const sig = JSON.stringify([qvLang.get(), list.map((e) => [e.tiktok, isRecord(e.game) ? e.game.id : null, e.viewers, e.liveSince, e.mine])]);
+  if (sameSig(grid, sig) && grid.dataset.min === minute) return;
+  grid.dataset.sig = sig;
+  grid.dataset.min = minute;
+  if (!list.length) {
+    grid.replaceChildren(el('div', { class: 'empty live-empty' }, icon('live'),
+      el('b', { text: tr('ตอนนี้ยังไม่มีใครไลฟ์ใน QV-GAME') }),
+      el('p', { class: 'hint', text: tr('เมื่อมีสมาชิกเริ่มไลฟ์และเล่นเกม ชื่อจะขึ้นที่นี่เอง') })));
+    return;
+  }
+  grid.replaceChildren(...list.map((e, i) => liveCard(e, i, now)));
+}
+
+function openLiveCard(card) {
+  SFX.play('click');
+  openUrl(card.dataset.liveUrl).catch(() => toast(tr('เปิดเบราว์เซอร์ไม่ได้'), 'err'));
+}
+
+function wireLive() {
+  const grid = $('liveGrid');
+  grid.addEventListener('click', (e) => {
+    const card = e.target.closest('.live-card');
+    if (card) openLiveCard(card);
+  });
+  grid.addEventListener('keydown', (e) => {
+    const card = e.key === 'Enter' ? e.target.closest('.live-card') : null;
+    if (!card) return;
+    // Enter would also press a focused button inside the card.
+    e.preventDefault();
+    openLiveCard(card);
+  });
+}
+
+// ---------------------------------------------------------------------------
 // Wiring
 
 function wire() {
@@ -2100,13 +2674,16 @@ function wire() {
   markLang();
   markSfx();
   window.addEventListener('qv:lang', onLangChange);
+  wireMedia();
+  wireLive();
   window.addEventListener('resize', moveNavInd);
   window.addEventListener('focus', () => { IDLE.focused = true; updateIdle(); });
   window.addEventListener('blur', () => { IDLE.focused = false; updateIdle(); });
   document.addEventListener('visibilitychange', () => updateIdle());
   // The launcher never navigates away: outside links open in the browser.
   document.addEventListener('click', (e) => {
-    const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    // Links that carry data-ext are opened by their own handler.
+    const a = e.target instanceof Element ? e.target.closest('a[href]:not([data-ext])') : null;
     if (!a) return;
     const href = a.getAttribute('href');
     if (href === '#' || href.startsWith('#')) { e.preventDefault(); return; }
@@ -2122,6 +2699,8 @@ if (typeof module === 'object' && module.exports) {
     orderGames, playedAfterLaunch, mediaOf, progressView, actionOf, badgesOf, infoHtml, notesText });
   Object.assign(module.exports, { squareCrop, avatarData, accountChanges, monthOf, monthBefore, pickMonth, rankupBadge, fillPct, bonusState, fmtNum,
     shortVersion });
+  Object.assign(module.exports, { linkRuns, ytEmbedUrl, wrapIndex, folderOf, dlItems, isFresh, GX_TTL, GUIDE_TTL,
+    runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl });
 } else {
   wire();
   wireGames();
