@@ -49,12 +49,3 @@ namespace qv {
 using Answer = Result<ordered_json>;
 
 }  // namespace qv
-
-namespace qv {
-
-// The answer of a command whose body this build does not have yet.
-inline Failure not_available(std::string_view command) {
-  return fail(std::string(command) + " is not available in this build");
-}
-
-}  // namespace qv
