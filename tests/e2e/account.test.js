@@ -291,3 +291,32 @@ test('profile picture: refused type and undecodable file, a portrait cut to its 
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('Discord linking: polling stops when the dialog closes and after ten minutes, the dialog staying', async () => {
+  const page = await h.open('/?mock=in', { init: spy, clock: true });
+  await shown(page, '#app');
+  await page.click('#sideAvatar');
+  await page.click('#dcUnlink');
+  await page.click('#modalBox [data-answer=yes]');
+  await page.waitForSelector('#dcLink');
+  await gone(page, '#modal');
+  const polls = () => page.evaluate(() => window.__calls.filter((c) => c[1] === '/qv/me').length);
+  await page.click('#dcLink');
+  await shown(page, '#modal');
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await page.clock.runFor(3300);
+  assert.equal(await polls(), 1);
+  await page.click('#modalBox [data-dc-close]');
+  await page.clock.runFor(20000);
+  assert.equal(await polls(), 1, 'closed: no further poll');
+
+  await page.click('#dcLink');
+  await page.clock.runFor(700000);
+  const after = await polls();
+  assert.ok(after > 150, `polled ${after - 1} times in ten minutes`);
+  await page.clock.runFor(60000);
+  assert.equal(await polls(), after, 'no poll after ten minutes');
+  assert.equal(await page.isVisible('#modalBox [data-dc-close]'), true, 'the dialog stays');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
