@@ -1956,13 +1956,25 @@ function renderAbout() {
 const failText = (e) => tr(String(e));
 const nameOf = (g) => (g.name === null || g.name === undefined ? '' : String(g.name));
 
+// A game's card and action button show it busy (with `prog`) until done.
+function markBusy(g, prog) {
+  S.busy[g.id] = true;
+  S.prog[g.id] = prog;
+  renderAction();
+  renderList();
+}
+
+function clearBusy(g) {
+  delete S.busy[g.id];
+  delete S.prog[g.id];
+  renderAction();
+  renderList();
+}
+
 // Install, or update when the game is installed now.
 async function install(g) {
   const updating = isInstalled(S.local[g.id]);
-  S.busy[g.id] = true;
-  S.prog[g.id] = null;
-  renderAction();
-  renderList();
+  markBusy(g, null);
   try {
     const l = await invoke('game_install', { gameId: g.id, productName: g.productName, exe: g.exe, updater: g.updater, pubkey: g.pubkey });
     if (l && typeof l === 'object') S.local[g.id] = l;
@@ -1971,20 +1983,14 @@ async function install(g) {
   } catch (e) {
     toast(failText(e), 'err');
   }
-  delete S.busy[g.id];
-  delete S.prog[g.id];
-  renderAction();
-  renderList();
+  clearBusy(g);
 }
 
 async function uninstall(g) {
   const yes = await confirmBox('ถอนการติดตั้ง',
     tr('ถอน {name} ออกจากเครื่องนี้? (ตั้งค่าในเกมยังอยู่ ติดตั้งใหม่ได้ทุกเมื่อ)', { name: nameOf(g) }), 'ถอนการติดตั้ง', true);
   if (!yes || S.busy[g.id]) return;
-  S.busy[g.id] = true;
-  S.prog[g.id] = { phase: 'uninstall' };
-  renderAction();
-  renderList();
+  markBusy(g, { phase: 'uninstall' });
   try {
     const l = await invoke('game_uninstall', { productName: g.productName, exe: g.exe });
     if (l && typeof l === 'object') S.local[g.id] = l;
@@ -1992,10 +1998,7 @@ async function uninstall(g) {
   } catch (e) {
     toast(failText(e), 'err');
   }
-  delete S.busy[g.id];
-  delete S.prog[g.id];
-  renderAction();
-  renderList();
+  clearBusy(g);
 }
 
 // One game at a time: every other installed game is closed, in catalogue
