@@ -60,6 +60,20 @@ def private_env(folder):
     return env
 
 
+def end_by_closing_input(proc, grace):
+    """Ends a child that stops when its standard input closes; killed after `grace` seconds."""
+    try:
+        proc.stdin.close()
+    except BrokenPipeError:
+        pass
+    if proc.poll() is None:
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Standin:
     def __init__(self, folder, files=(), extra_args=()):
         self.folder = pathlib.Path(folder)
@@ -121,16 +135,7 @@ class Standin:
         self.post("/__control/reset")
 
     def stop(self):
-        try:
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        if self.proc.poll() is None:
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_by_closing_input(self.proc, 10)
         self.proc.stdout.close()
         self._log.close()
 
@@ -210,16 +215,7 @@ class QvHost:
         return answer["error"]
 
     def stop(self):
-        try:
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        if self.proc.poll() is None:
-            try:
-                self.proc.wait(30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_by_closing_input(self.proc, 30)
         self._reader.join(5)
         self.proc.stdout.close()
         self._log.close()

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/app_identity.h"
+
 namespace qv {
 namespace {
 
@@ -63,7 +65,7 @@ AppContext build_app_context(const AssetTable& assets, const Settings& settings)
   ctx.product_name = "QV-GAME";
   ctx.version = settings.version;
   if (!is_dotted_version(ctx.version)) std::abort();
-  ctx.identifier = "com.vardel.qvgame";
+  ctx.identifier = std::string(APP_IDENTIFIER);
   ctx.package = {"qv-game", "Vardel QV Team",
                  "QV-GAME \u2014 launcher for the JX live games (account, install / update, play)", ctx.version};
 
