@@ -84,10 +84,12 @@ class Host:
         self.proc.stdout.close()
 
 
-@unittest.skipUnless(HOST.exists() and GAME.exists(), f"no Windows build at {WIN_BIN}")
 class WineHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        for program in (HOST, GAME):
+            if not program.exists():
+                raise AssertionError(f"{program} is missing: build the Windows back end first")
         cls.xvfb, ENV["DISPLAY"] = start_display()
 
     @classmethod
