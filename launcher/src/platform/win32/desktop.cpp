@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <vector>
@@ -49,7 +50,14 @@ Result<Unit> open_url_in_browser(std::string_view url) {
   info.lpVerb = L"open";
   info.lpFile = wide->c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExW(&info)) return fail(last_error_text());
+  // The shell may hand the address to a handler reached through COM, which
+  // wants COM set up on the calling thread; a thread that already has it
+  // (in another mode) keeps its own.
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const bool opened = ::ShellExecuteExW(&info) != 0;
+  const DWORD error = ::GetLastError();
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  if (!opened) return fail(system_error_text(error));
   return Unit{};
 }
 
