@@ -6,7 +6,8 @@
 // and writes one JSON line per answer, {"id":1,"ok":<result>} or
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
 // Settings of the build are overridden as --<setting-name>=VALUE. It ends when
-// standard input closes and every call has been answered.
+// standard input closes and every call has been answered. A line longer than
+// MAX_REQUEST_LINE is answered with an error and never held whole.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -19,6 +20,40 @@
 #include "app/startup.h"
 
 namespace {
+
+// Far above any request a test sends; the page's largest arguments are a few
+// kilobytes.
+constexpr std::size_t MAX_REQUEST_LINE = 4 * 1024 * 1024;
+
+enum class LineRead { line, too_long, end };
+
+// The next line of `in` without its "\n", read a piece at a time: past `cap`
+// bytes the rest of the line is skipped, not kept. A last line without "\n"
+// still counts.
+LineRead read_request_line(std::istream& in, std::string& line, std::size_t cap) {
+  line.clear();
+  bool too_long = false, any = false;
+  char piece[64 * 1024];
+  for (;;) {
+    in.getline(piece, sizeof piece);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    // A "\n" reached is counted in `got`; a full piece sets only failbit, the
+    // end of input eofbit.
+    const bool ended = !in.fail() && !in.eof();
+    const bool full = in.fail() && !in.eof() && !in.bad();
+    const std::size_t bytes = ended ? got - 1 : got;
+    any = any || got > 0;
+    if (!too_long && line.size() + bytes > cap) {
+      too_long = true;
+      std::string().swap(line);
+    }
+    if (!too_long) line.append(piece, bytes);
+    if (!full) break;
+    in.clear();  // the line goes on
+  }
+  if (!any) return LineRead::end;
+  return too_long ? LineRead::too_long : LineRead::line;
+}
 
 class StdoutHost final : public qv::Host {
  public:
@@ -82,7 +117,11 @@ int main(int argc, char** argv) {
   static const qv::CommandContext ctx{kept, host};
 
   std::string line;
-  while (std::getline(std::cin, line)) {
+  for (LineRead read; (read = read_request_line(std::cin, line, MAX_REQUEST_LINE)) != LineRead::end;) {
+    if (read == LineRead::too_long) {
+      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", "qv-host: request line too long"}});
+      continue;
+    }
     if (line.empty()) continue;
     auto request = qv::parse_json_noting_duplicates(line);
     if (!request || !request->value.is_object() || !request->value.contains("cmd") ||

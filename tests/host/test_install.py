@@ -279,6 +279,7 @@ class ManifestAndDownloadTest(InstallTestCase):
             ("no server", closed, None, "เชื่อมต่อ server ไม่ได้"),
             ("html 404", url, dict(status=404, body="<html>not here</html>"), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
             ("body cut short", url, dict(cut_after=10), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
+            ("nested too deep", url, dict(body="[" * 60000 + "]" * 60000), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
             ("no signature", url, dict(json={"platforms": {"windows-x86_64": {"url": "https://x/s.exe"}}}),
              "ไม่พบลายเซ็นของไฟล์ติดตั้ง"),
             ("numeric url", url, dict(json={"platforms": {"windows-x86_64": {"url": 1, "signature": "s"}}}),
