@@ -307,6 +307,10 @@ class RealWindow(unittest.TestCase):
             for cmd, args, want in cases:
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke(arguments[0], arguments[1])", cmd, args), want,
                                  cmd)
+            # Arguments nested past any depth a call needs are refused before any command runs.
+            deep = "(() => { let v = 1; for (let i = 0; i < 1000; i++) v = [v]; return v; })()"
+            self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {x: %s})" % deep),
+                             {"error": "the shell could not read the arguments"})
             # The settings given on the command line: the API is the stand-in's.
             r = wd.run_async("__SHELL__.core.invoke('qv_api', {path: '/qv/login',"
                              " body: {identifier: 'demo', password: 'not-the-password'}})")
