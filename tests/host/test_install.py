@@ -321,6 +321,29 @@ class ManifestAndDownloadTest(InstallTestCase):
                 self.assertEqual(self.left_installers(), [])
 
 
+    def test_installer_address_must_be_https(self):
+        host = self.start_host()
+        release = self.publish()
+        manifest = json.loads((self.files / release.manifest_path).read_text())
+        https = manifest["platforms"]["windows-x86_64"]["url"]
+        installer = f"/files/{release.installer_path}"
+        for name, url in [("plain http", https.replace("https://", "http://")),
+                          ("a file", "file:///etc/passwd"), ("no scheme", "//" + https.split("//", 1)[1])]:
+            with self.subTest(name):
+                self.standin.reset()
+                manifest["platforms"]["windows-x86_64"]["url"] = url
+                self.standin.fault(f"/files/{release.manifest_path}", times=1, json=manifest)
+                host.events.clear()
+                self.assertEqual(host.error("game_install", self.install_args(release)),
+                                 "URL ไฟล์ติดตั้งต้องเป็น https")
+                self.assertEqual(self.progress(host), [])
+                self.assertEqual(self.standin.requests(installer), [])
+        # The scheme's letter case is the client's business: it fetches this one.
+        manifest["platforms"]["windows-x86_64"]["url"] = https.replace("https://", "HTTPS://")
+        self.standin.fault(f"/files/{release.manifest_path}", times=1, json=manifest)
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+
+
 class SampleReleasesTest(unittest.TestCase):
     """The stand-in's own sample games, as `make run` serves them."""
 
