@@ -183,6 +183,14 @@ HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::perform(const HttpRequest& request) const {
   HttpResponse response;
+  // libcurl reads the address up to its first NUL: what a caller checked
+  // must be what is requested.
+  for (const char c : request.url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      response.error = "the address holds a control character";
+      return response;
+    }
+  }
   CurlHandle handle;
   {
     std::lock_guard lock(template_->mutex);
