@@ -65,7 +65,7 @@ struct HttpBodySink {
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::get;
-  std::string url;                   // must be https://…; any other scheme, or a control character, fails as no_head
+  std::string url;                   // https://… without control characters, else no_head
   std::vector<std::string> headers;  // extra header lines, "Name: value"
   std::string body;                  // sent with a post (may be empty); ignored for a get
   // Limit for the whole exchange, connect included; nothing: no limit.
