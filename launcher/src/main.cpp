@@ -16,6 +16,7 @@
 #include "app/test_commands.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 #include "shell/single_instance.h"
 
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   // A later copy ends here, before GTK starts or any window exists.
   if (qv::shell::claim_single_instance(app.identifier, original_args) == qv::shell::InstanceClaim::handed_over)
     _exit(0);
+  qv::start_runtime();
   static WindowHost host;
   qv::shell::listen_for_later_copies(
       [](qv::shell::Handover later) { qv::on_second_instance(host, later.args, later.cwd); });

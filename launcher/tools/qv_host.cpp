@@ -17,6 +17,7 @@
 
 #include "app/dispatch.h"
 #include "app/startup.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     }
   }
   qv::prepare_process();
+  qv::start_runtime();
   static StdoutHost host;
   static const qv::Settings kept = settings;
   static const qv::CommandContext ctx{kept, host};
