@@ -30,7 +30,9 @@ class WindowHost final : public qv::Host {
   void emit(std::string_view event, const qv::ordered_json& payload) override { qv::shell::emit(event, payload); }
   void bring_window_forward() override { qv::shell::bring_window_forward(); }
   void quit() override { qv::shell::quit(); }
-  void release_single_instance() override { qv::shell::release_single_instance(); }
+  qv::Result<qv::Unit> start_successor(const std::function<qv::Result<qv::Unit>()>& start) override {
+    return qv::shell::hand_over_to_successor(start);
+  }
 };
 
 [[noreturn]] void fail_to_run(std::string_view why) {

@@ -37,9 +37,12 @@ class StdoutHost final : public qv::Host {
   }
   void bring_window_forward() override { write_line(qv::ordered_json{{"event", "host://window-forward"}, {"payload", nullptr}}); }
   void quit() override { write_line(qv::ordered_json{{"event", "host://quit"}, {"payload", nullptr}}); }
-  // The host holds no lock; the line shows a test that the call was made.
-  void release_single_instance() override {
-    write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+  // The host holds no lock; the line shows a test that the lock would have
+  // been given up, which happens only once the successor has started.
+  qv::Result<qv::Unit> start_successor(const std::function<qv::Result<qv::Unit>()>& start) override {
+    auto started = start();
+    if (started) write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+    return started;
   }
 
   void begin_call() {
