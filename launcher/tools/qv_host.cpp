@@ -5,7 +5,8 @@
 //   {"id":1,"cmd":"app_version","args":{}}
 // and writes one JSON line per answer, {"id":1,"ok":<result>} or
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
-// Settings of the build are overridden as --<setting-name>=VALUE. It ends when
+// In a test build the settings of the build are overridden as
+// --<setting-name>=VALUE; a release build refuses every argument. It ends when
 // standard input closes and every call has been answered.
 #include <unistd.h>
 
@@ -74,7 +75,11 @@ class StdoutHost final : public qv::Host {
 int main(int argc, char** argv) {
   qv::Settings settings = qv::compiled_settings();
   for (int i = 1; i < argc; ++i) {
+#ifdef QV_TEST_BUILD
     auto applied = qv::override_setting(settings, argv[i]);
+#else
+    const qv::Result<qv::Unit> applied = qv::fail(std::string("a release build takes no settings: ") + argv[i]);
+#endif
     if (!applied) {
       std::fprintf(stderr, "qv-host: %s\n", applied.failure().message.c_str());
       return 2;
