@@ -5,7 +5,8 @@
 //   {"id":1,"cmd":"app_version","args":{}}
 // and writes one JSON line per answer, {"id":1,"ok":<result>} or
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
-// Settings of the build are overridden as --<setting-name>=VALUE. It ends when
+// In a test build the settings of the build are overridden as
+// --<setting-name>=VALUE; a release build refuses every argument. It ends when
 // standard input closes and every call has been answered. A line longer than
 // MAX_REQUEST_LINE is answered with an error and never held whole.
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "app/dispatch.h"
 #include "app/startup.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -71,9 +73,12 @@ class StdoutHost final : public qv::Host {
   }
   void bring_window_forward() override { write_line(qv::ordered_json{{"event", "host://window-forward"}, {"payload", nullptr}}); }
   void quit() override { write_line(qv::ordered_json{{"event", "host://quit"}, {"payload", nullptr}}); }
-  // The host holds no lock; the line shows a test that the call was made.
-  void release_single_instance() override {
-    write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+  // The host holds no lock; the line shows a test that the lock would have
+  // been given up, which happens only once the successor has started.
+  qv::Result<qv::Unit> start_successor(const std::function<qv::Result<qv::Unit>()>& start) override {
+    auto started = start();
+    if (started) write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+    return started;
   }
 
   void begin_call() {
@@ -105,13 +110,18 @@ class StdoutHost final : public qv::Host {
 int main(int argc, char** argv) {
   qv::Settings settings = qv::compiled_settings();
   for (int i = 1; i < argc; ++i) {
+#ifdef QV_TEST_BUILD
     auto applied = qv::override_setting(settings, argv[i]);
+#else
+    const qv::Result<qv::Unit> applied = qv::fail(std::string("a release build takes no settings: ") + argv[i]);
+#endif
     if (!applied) {
       std::fprintf(stderr, "qv-host: %s\n", applied.failure().message.c_str());
       return 2;
     }
   }
   qv::prepare_process();
+  qv::start_runtime();
   static StdoutHost host;
   static const qv::Settings kept = settings;
   static const qv::CommandContext ctx{kept, host};

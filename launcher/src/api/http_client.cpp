@@ -282,7 +282,7 @@ const HttpClient& http_client(const Settings& settings) {
   return *client;
 }
 
-Task<HttpResponse> fetch(const HttpClient& client, HttpRequest request) {
+Task<Result<HttpResponse>> fetch(const HttpClient& client, HttpRequest request) {
   auto work = [&client, request = std::move(request)] { return client.perform(request); };
   co_return co_await run_blocking(std::move(work));
 }

@@ -92,7 +92,9 @@ Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, 
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
   };
-  const HttpResponse response = co_await fetch(http_client(ctx.settings), std::move(request));
+  const auto fetched = co_await fetch(http_client(ctx.settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  const HttpResponse& response = *fetched;
   if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
@@ -157,7 +159,9 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
-  const Result<int> ran = co_await run_blocking(run);
+  const Result<Result<int>> job = co_await run_blocking(run);
+  if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
+  const Result<int>& ran = *job;
   if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 // A coroutine's parameters live in its frame; a capturing lambda's would not.
 Task<void> fetch_into(const HttpClient& client, HttpRequest request, std::promise<HttpResponse>* done) {
-  done->set_value(co_await fetch(client, std::move(request)));
+  auto response = co_await fetch(client, std::move(request));
+  done->set_value(std::move(*response));
 }
 
 class HttpClientTest : public ::testing::Test {
