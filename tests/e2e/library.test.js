@@ -155,8 +155,13 @@ test('uninstall asks first; play closes the other running game, then starts, min
     { cmd: 'game_close', args: { productName: 'JX-Alder 3D', exe: 'jx-alder3d-play.exe' } },
     { cmd: 'game_launch', args: { productName: 'JX-Cedar 3D', exe: 'jx-cedar-play.exe' } }]);
   assert.deepEqual((await toasts(page))[1], ['toast ok', 'กำลังเปิด JX-Cedar 3D…']);
-  assert.deepEqual(await page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled,
-    document.getElementById('actUninstall').hidden]), ['btn play running', true, true]);
+  // Busy until the local state shows the game running, so that no stale
+  // answer can offer "Play" again meanwhile.
+  const actState = () => page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled,
+    document.getElementById('actUninstall').hidden]);
+  assert.deepEqual(await actState(), ['btn play running busy', true, true]);
+  await page.evaluate(() => refreshLocal());
+  assert.deepEqual(await actState(), ['btn play running', true, true]);
   // Played just now: first of its group. The cards take their new places
   // without replaying their entrance.
   assert.deepEqual((await cards(page)).map((c) => c.slice(0, 2)),
