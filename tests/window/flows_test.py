@@ -15,6 +15,7 @@ for a person to look at, never compared against a reference).
     flows_test.py <qv-game>     (QV_SAMPLE_GAME, QV_REG_TOOL: the test game, qv-reg)
 """
 import base64
+import hashlib
 import json
 import os
 import signal
@@ -102,9 +103,6 @@ class MainFlows(window_test.RealWindow):
                                      headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(req, context=self.tls, timeout=30) as r:
             return json.loads(r.read())
-
-    def requests_to(self, prefix):
-        return [r for r in self.control("/__control/requests")["requests"] if r["path"].startswith(prefix)]
 
     # ----- the window
     def js(self, script, *args):
@@ -286,6 +284,7 @@ class MainFlows(window_test.RealWindow):
                                           "close_before_head": True})
         self.start_window()
         self.shown("#bootRetry")
+        self.assertEqual(self.text("#boot .boot-msg"), "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่")
         self.shot("offline")
         self.click("#bootRetry")
         self.shown("#app")
@@ -307,7 +306,16 @@ class MainFlows(window_test.RealWindow):
                                 " return i.length === 2 && i.every((p) => p.complete) && i.map((p) => p.naturalWidth);"
                                 " })()")
             self.assertEqual(loaded, [16, 16])
-        self.shot("gallery")
+        image = self.shot("gallery")
+        with self.subTest("the gallery's pictures show their own colours"):
+            # The stand-in's pictures are each one colour, picked from the name.
+            for name in ("night-city.png", "finish-line.png"):
+                want = hashlib.sha256(("qv-racer/gallery/" + name).encode()).digest()[:3]
+                left, top, right, bottom = self.js(
+                    "const i = [...document.querySelectorAll('#galleryGrid img')].find((p) => p.src.endsWith(arguments[0]));"
+                    "const r = i.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]", name)
+                got = image[2][int((top + bottom) / 2)][int((left + right) / 2)]
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 24, (name, got, tuple(want)))
 
         self.click("#btnDlAll")
         folder = os.path.join(self.home, "Downloads", "QV-GAME", product)
