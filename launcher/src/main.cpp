@@ -104,6 +104,14 @@ qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandCo
     return qv::shell::PageFile{std::move(*bytes), std::string(qv::asset_content_type(key))};
   };
   o.allow_automation = allow_automation;
+#ifdef QV_TEST_BUILD
+  // The web view loads pictures from the maker's servers itself: it must
+  // trust the test CA that the back end is given.
+  if (!ctx.settings.ca_file.empty()) {
+    o.test_ca_file = ctx.settings.ca_file;
+    o.test_ca_servers = {ctx.settings.api_base, ctx.settings.picture_url_prefix()};
+  }
+#endif
   return o;
 }
 
