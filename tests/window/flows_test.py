@@ -115,8 +115,17 @@ class MainFlows(window_test.RealWindow):
     def element(self, css):
         return self.wd.s("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
 
+    # Toasts last a few seconds; a step that takes a screenshot can outlast
+    # one, so every toast shown since the last click is remembered.
+    RECORD_TOASTS = ("if (!window.__toastsSeen) { window.__toastsSeen = new Set();"
+                     " new MutationObserver(() => { for (const t of document.querySelectorAll('#toasts .toast'))"
+                     " window.__toastsSeen.add(t.textContent); })"
+                     ".observe(document.getElementById('toasts'), {childList: true, subtree: true, characterData: true}); }"
+                     " window.__toastsSeen.clear(); return null")
+
     def click(self, css):
         """A user's click: waits until the element is shown, then clicks it."""
+        self.js(self.RECORD_TOASTS)
         self.until(css + " shown", "(() => { const e = document.querySelector(%s);"
                    " return !!e && e.getClientRects().length > 0 && !e.disabled; })()" % json.dumps(css))
         self.wd.s("POST", "/element/%s/click" % self.element(css), {})
@@ -137,7 +146,8 @@ class MainFlows(window_test.RealWindow):
 
     def toast_seen(self, text):
         self.until("the toast " + text, "[...document.querySelectorAll('#toasts .toast')]"
-                   ".some((t) => t.textContent === %s)" % json.dumps(text))
+                   ".some((t) => t.textContent === %s) || !!window.__toastsSeen && window.__toastsSeen.has(%s)"
+                   % (json.dumps(text), json.dumps(text)))
 
     def settled(self):
         """Waits until no view, card or screen is still moving (endless
