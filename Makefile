@@ -25,8 +25,9 @@ clean:
 # Hardening runs, each in its own build folder.
 #   make fuzz      every parser's libFuzzer harness (clang 16, ASan + UBSan)
 #                  for FUZZ_SECONDS each, from its seed corpus
-#   make sanitize  the C++ tests, the seed corpora and the host's command
-#                  tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   make sanitize  every test of the native code (C++ tests, seed corpora, the
+#                  host's and the window's tests) under AddressSanitizer +
+#                  UndefinedBehaviorSanitizer
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_ARGS ?=
@@ -45,11 +46,12 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv-fuzzers
 	./scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_ARGS)
 
-# The page and the real window are left out: they run no code of ours that
-# the sanitizers could check apart from what the host tests already run.
+# The page's own tests are left out: they run in node and Chromium, with no
+# native code of ours.
 sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^(page-|window\.)'
+	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^page-'
