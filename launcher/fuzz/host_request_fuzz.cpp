@@ -19,9 +19,9 @@ namespace {
 // Commands whose bodies would reach a server, start a program or open the
 // file manager.
 constexpr std::array<std::string_view, 11> kNotRun = {
-    "qv_api",         "qv_get",       "qv_discord_login",      "game_close",
-    "game_remote",    "game_install", "game_uninstall",        "download_files",
-    "reveal_path",    "launcher_update_check", "launcher_update_install"};
+    "qv_api",         "qv_get",         "qv_discord_login", "game_close",
+    "game_remote",    "game_install",   "game_uninstall",   "download_files",
+    "reveal_path",    "launcher_update_check",              "launcher_update_install"};
 
 class QuietHost final : public qv::Host {
  public:
@@ -33,8 +33,9 @@ class QuietHost final : public qv::Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A private home and registry: game_local and the shortcut commands only
-  // ever see this empty world.
+  // A private home and registry: game_local, game_launch and the shortcut
+  // commands only ever see this empty world, where nothing is installed and
+  // so nothing is started.
   static const qv::test::TestEnv env;
   static const bool ready = [] {
     setenv("QV_REGISTRY_DIR", (env.root() / "registry").c_str(), 1);
