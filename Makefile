@@ -10,7 +10,7 @@ setup:
 	./scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TEST_BUILD=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build

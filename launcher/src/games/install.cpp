@@ -1,6 +1,7 @@
 #include "games/install.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,18 @@ namespace {
 constexpr std::uint64_t max_reserved = 1024ull * 1024 * 1024;
 // A file server may hand the download to another https host.
 constexpr int max_redirects = 10;
+
+// The client speaks only https; an installer address of another scheme is
+// refused before anything is sent, with a text that says so (the client's
+// own refusal reads as a network failure). The scheme's letter case does not
+// matter to the client, so it does not here.
+bool has_https_scheme(std::string_view url) {
+  constexpr std::string_view scheme = "https://";
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  return true;
+}
 
 struct Download {
   std::string bytes;
@@ -79,7 +92,9 @@ Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, 
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
   };
-  const HttpResponse response = co_await fetch(http_client(ctx.settings), std::move(request));
+  const auto fetched = co_await fetch(http_client(ctx.settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  const HttpResponse& response = *fetched;
   if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
@@ -119,6 +134,7 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
 
   auto release = co_await fetch_game_release(ctx.settings, request.updater);
   if (!release) co_return release.failure();
+  if (!has_https_scheme(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
 
   emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
   const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");
@@ -143,7 +159,9 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
-  const Result<int> ran = co_await run_blocking(run);
+  const Result<Result<int>> job = co_await run_blocking(run);
+  if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
+  const Result<int>& ran = *job;
   if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

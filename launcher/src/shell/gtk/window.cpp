@@ -10,6 +10,7 @@
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_queue.h"
 #include "shell/gtk/scheme.h"
+#include "shell/gtk/test_ca.h"
 
 namespace qv::shell {
 namespace {
@@ -244,7 +245,14 @@ Result<Unit> open_main_window(Options options) {
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), nullptr);
   current() = w;
 
-  webkit_web_view_load_uri(w->view, app_url(ws.page).c_str());
+  const std::string page = app_url(ws.page);
+  if (w->options.test_ca_file.empty()) {
+    webkit_web_view_load_uri(w->view, page.c_str());
+  } else {
+    // The page's pictures come from those servers: trusted before it loads.
+    trust_test_ca(webkit_web_view_get_context(w->view), w->options.test_ca_file, w->options.test_ca_servers,
+                  [w, page] { webkit_web_view_load_uri(w->view, page.c_str()); });
+  }
   gtk_widget_show_all(GTK_WIDGET(w->window));
   gtk_window_present(w->window);
   return Unit{};
