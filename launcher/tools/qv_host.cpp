@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/host_request.h"
 #include "app/startup.h"
 #include "runtime/runtime.h"
 
@@ -86,10 +87,7 @@ class StdoutHost final : public qv::Host {
     ++open_calls_;
   }
   void answer(const qv::ordered_json& id, const qv::Answer& answer) {
-    qv::ordered_json line{{"id", id}};
-    if (answer) line["ok"] = *answer;
-    else line["error"] = answer.failure().message;
-    write_line(line);
+    write_line(qv::host_answer_line(id, answer));
     std::lock_guard lock(mutex_);
     --open_calls_;
     idle_.notify_all();
@@ -133,18 +131,16 @@ int main(int argc, char** argv) {
       continue;
     }
     if (line.empty()) continue;
-    auto request = qv::parse_json_noting_duplicates(line);
-    if (!request || !request->value.is_object() || !request->value.contains("cmd") ||
-        !request->value["cmd"].is_string()) {
-      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", "qv-host: not a request"}});
+    auto request = qv::read_host_request(line);
+    if (!request) {
+      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", qv::kNotARequest}});
       continue;
     }
-    const qv::ordered_json id = qv::as_answer(request->value.value("id", qv::json()));
-    const std::string cmd = request->value["cmd"].get<std::string>();
+    const qv::ordered_json id = request->id;
     host.begin_call();
     auto reply = [id](qv::Answer answer) { host.answer(id, answer); };
-    if (!qv::dispatch_command(ctx, cmd, qv::arguments_of(std::move(*request), "args"), reply))
-      host.answer(id, qv::command_not_found(cmd));
+    if (!qv::dispatch_command(ctx, request->cmd, std::move(request->args), reply))
+      host.answer(id, qv::command_not_found(request->cmd));
   }
   host.wait_for_all_answers();
   std::fflush(stdout);
