@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "api/http_client.h"
 #include "core/minisign.h"
+#include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
 #include "games/installs_in_progress.h"
@@ -44,30 +44,15 @@ bool has_https_scheme(std::string_view url) {
 }
 
 struct Download {
-  std::string bytes;
-  minisign::FileHash hash;  // taken as the bytes arrive: no second pass over them
+  HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature
   std::uint64_t total = 0;
   std::optional<long> refused_status;  // a head outside 200-299
   std::optional<DownloadThrottle> throttle;
 };
 
-// Sets room aside when the memory is there; without it the buffer just
-// grows as the bytes arrive (the library's only way to say no is to throw).
-void reserve_at_most(std::string& buffer, std::uint64_t size) {
-  try {
-    buffer.reserve(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
-  }
-}
-
-struct DownloadedInstaller {
-  std::string bytes;
-  minisign::Digest digest;  // BLAKE2b-512 of the bytes
-};
-
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
-Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, const std::string& game_id,
+Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const std::string& game_id,
                                              std::string url, std::function<void()> on_accepted) {
   auto state = std::make_shared<Download>();
   Host& host = ctx.host;
@@ -80,14 +65,13 @@ Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, 
       return false;  // the body of a refusal is of no use
     }
     state->total = head.content_length.value_or(0);
-    if (state->total != 0) reserve_at_most(state->bytes, std::min(state->total, max_reserved));
+    if (state->total != 0) state->bytes.reserve(std::min(state->total, max_reserved));
     state->throttle.emplace();
     on_accepted();
     return true;
   };
   request.sink.on_piece = [state, &host, game_id](std::string_view piece) {
     state->bytes.append(piece);
-    state->hash.add(piece);
     if (state->throttle->is_due(state->bytes.size()))
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
@@ -99,7 +83,7 @@ Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, 
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
   emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
-  co_return DownloadedInstaller{std::move(state->bytes), state->hash.digest()};
+  co_return state->bytes.finish();
 }
 
 }  // namespace

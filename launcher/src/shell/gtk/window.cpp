@@ -9,6 +9,7 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_queue.h"
+#include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/test_ca.h"
 
@@ -220,6 +221,7 @@ Result<Unit> open_main_window(Options options) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  choose_rendering(settings);
   const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
