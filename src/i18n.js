@@ -229,6 +229,7 @@ const EN = {
   'หาโฟลเดอร์ Downloads ไม่เจอ': 'Cannot find the Downloads folder',
   'ลิงก์รูปไม่ถูกต้อง': 'Invalid picture link',
   'updater URL ต้องเป็น https': 'The updater URL must be https',
+  'URL ไฟล์ติดตั้งต้องเป็น https': 'The installer URL must be https',
   'เชื่อมต่อ server ไม่ได้': 'Cannot reach the server',
   'ข้อมูลอัปเดตของเกมไม่ถูกต้อง': "The game's update info is invalid",
   'ไม่พบไฟล์ติดตั้งสำหรับ Windows': 'No Windows installer found',

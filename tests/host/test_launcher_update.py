@@ -96,6 +96,8 @@ class LauncherUpdateTest(HostTestCase):
 
     def assert_refused(self, host, failure):
         self.assertEqual(host.error("launcher_update_install"), failure)
+        self.assertNotIn("host://release-single-instance", [e["event"] for e in host.events],
+                         "the single-instance lock stays with the running launcher")
         # Still running, nothing started and nothing left behind.
         self.assertEqual(host.ok("app_version"), "1.0.16")
         self.assertEqual(self.tmp_entries(host), [])
