@@ -8,8 +8,10 @@ game_close (taskkill /PID n, which asks the game's windows to close) is what
 ends the game; the forced pass (/T /F) is one Wine refuses.
 
 The Windows build's folder comes from QV_WIN_BIN_DIR (set by CTest), else
-build-win/bin of the source tree; its Wine prefix is the one beside it, which
-the Windows module tests use too."""
+build-win/bin of the source tree. The Wine prefix is its own
+(QV_WINE_PREFIX, else wine-prefix-host beside bin): Wine makes windows through
+one desktop process per prefix, and one started by the module tests, without
+a display, would leave the game no window to close."""
 import json
 import os
 import pathlib
@@ -20,7 +22,7 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 WIN_BIN = pathlib.Path(os.environ.get("QV_WIN_BIN_DIR", ROOT / "build-win" / "bin"))
-PREFIX = pathlib.Path(os.environ.get("QV_WINE_PREFIX", WIN_BIN.parent / "wine-prefix"))
+PREFIX = pathlib.Path(os.environ.get("QV_WINE_PREFIX", WIN_BIN.parent / "wine-prefix-host"))
 WINE_RUN = ROOT / "scripts" / "wine-run"
 HOST = WIN_BIN / "qv-host.exe"
 GAME = WIN_BIN / "qv-test-win_game.exe"
