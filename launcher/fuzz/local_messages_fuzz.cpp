@@ -5,9 +5,9 @@
 #include "api/discord_pages.h"
 #include "api/saved_session.h"
 #include "fuzz_support.h"
-#include "shell/handover_message.h"
+#include "core/handover_message.h"
 
-namespace s = qv::shell;
+namespace s = qv;
 
 namespace {
 

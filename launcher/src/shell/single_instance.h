@@ -1,13 +1,10 @@
 // shell/single_instance.h — at most one running copy per user: a later copy
 // hands its arguments and working folder to the running one and ends.
 //
-// The channel is a lock file and a local socket in the user's runtime folder
-// ($XDG_RUNTIME_DIR, or a private folder of ours under the temporary folder
-// when that is missing or not the user's own). Both descriptors are
-// close-on-exec, so games and installers never inherit them. A socket left
-// behind by a copy that crashed is replaced: only the lock's holder binds it.
-// The running copy accepts only peers of its own user and reads at most
-// kMaxHandoverBody bytes from each.
+// Built on the system's single-instance channel (platform/instance_channel.h),
+// which says how copies find each other, whom they trust, and the limits on a
+// message; this adds the hand-over's content and its delivery on the main
+// thread.
 //
 // `claim_single_instance` runs first in main, before GTK starts; the rest
 // needs the GLib main context of the main thread.
@@ -19,15 +16,14 @@
 #include <vector>
 
 #include "core/result.h"
-#include "shell/handover_message.h"
+#include "core/handover_message.h"
+#include "platform/instance_channel.h"
 
 namespace qv::shell {
 
-enum class InstanceClaim {
-  running_copy,  // this process is the running copy now
-  handed_over,   // another copy runs and took `mine`: end with status 0, writing nothing
-  on_its_own,    // the channel cannot be set up here: run without it
-};
+using qv::Handover;
+// running_copy, handed_over (end with status 0, writing nothing) or on_its_own.
+using platform::InstanceClaim;
 
 // Finds out whether a copy of `app_id` runs for this user, and if so hands it
 // `args` (the program path first) and our working folder. Blocks for a short

@@ -1,6 +1,6 @@
-#include "shell/handover_message.h"
+#include "core/handover_message.h"
 
-namespace qv::shell {
+namespace qv {
 namespace {
 
 std::string_view up_to_nul(const std::string& text) { return std::string_view(text.c_str()); }
@@ -39,10 +39,21 @@ std::optional<Handover> decode_handover_body(std::string_view body) {
     texts.emplace_back(body.substr(start, end - start));
     start = end + 1;
   }
-    Handover handover;
+  Handover handover;
   handover.cwd = std::move(texts.front());
   handover.args.assign(std::make_move_iterator(texts.begin() + 1), std::make_move_iterator(texts.end()));
   return handover;
 }
 
-}  // namespace qv::shell
+HandoverRead read_handover(std::string_view received) {
+  using State = HandoverRead::State;
+  if (received.size() < kHandoverHeader) return {};
+  const auto length = handover_body_length(received.substr(0, kHandoverHeader));
+  if (!length || received.size() > kHandoverHeader + *length) return {State::refused, {}};
+  if (received.size() < kHandoverHeader + *length) return {};
+  auto handover = decode_handover_body(received.substr(kHandoverHeader));
+  if (!handover) return {State::refused, {}};
+  return {State::whole, std::move(*handover)};
+}
+
+}  // namespace qv

@@ -1,5 +1,6 @@
-// shell/handover_message.h — what a later copy sends the running copy over
-// the single-instance channel: its arguments and working folder. Pure; any
+// core/handover_message.h — what a later copy sends the running copy over
+// the single-instance channel: its arguments and working folder, and how the
+// running copy tells a whole message from a part or a refused one. Pure; any
 // thread.
 //
 // On the wire: the body's length as four bytes (most significant first),
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::shell {
+namespace qv {
 
 struct Handover {
   std::vector<std::string> args;  // the program path first
@@ -40,4 +41,15 @@ std::optional<size_t> handover_body_length(std::string_view header);
 // body is not NUL-ended texts.
 std::optional<Handover> decode_handover_body(std::string_view body);
 
-}  // namespace qv::shell
+// What the bytes read so far from a later copy amount to. Refused as soon as
+// the header announces more than the limit, more arrives than it announced,
+// or the whole body does not decode: the reader then drops the peer without
+// an answer.
+struct HandoverRead {
+  enum class State { incomplete, whole, refused };
+  State state = State::incomplete;
+  Handover handover;  // when whole
+};
+HandoverRead read_handover(std::string_view received);
+
+}  // namespace qv

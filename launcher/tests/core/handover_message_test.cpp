@@ -1,8 +1,8 @@
-#include "shell/handover_message.h"
+#include "core/handover_message.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::shell {
+namespace qv {
 namespace {
 
 std::optional<Handover> round_trip(const Handover& h) {
@@ -41,5 +41,27 @@ TEST(HandoverMessage, RefusesWhatNoLaterCopySends) {
   EXPECT_FALSE(decode_handover_body(std::string("/w\0/p", 5)));  // last text not ended
 }
 
+TEST(HandoverMessage, AReaderWaitsForTheWholeMessageAndRefusesWhatCannotBecomeOne) {
+  using State = HandoverRead::State;
+  const std::string whole = encode_handover({{"/p", "a"}, "/w"});
+  const struct { const char* name; std::string received; State want; } cases[] = {
+      {"nothing yet", "", State::incomplete},
+      {"part of the header", whole.substr(0, 3), State::incomplete},
+      {"part of the body", whole.substr(0, whole.size() - 1), State::incomplete},
+      {"all of it", whole, State::whole},
+      {"more than announced", whole + "x", State::refused},
+      {"announced over the limit", std::string("\x7f\0\0\0x", 5), State::refused},
+      {"a body that does not decode", std::string("\0\0\0\2ab", 6), State::refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = read_handover(c.received);
+    EXPECT_EQ(read.state, c.want);
+    if (c.want == State::whole) {
+      EXPECT_EQ(read.handover, (Handover{{"/p", "a"}, "/w"}));
+    }
+  }
+}
+
 }  // namespace
-}  // namespace qv::shell
+}  // namespace qv
