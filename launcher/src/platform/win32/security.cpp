@@ -10,10 +10,11 @@
 namespace qv::platform::win32 {
 namespace {
 
-// The token's user, in a buffer that holds the TOKEN_USER and the SID it points into.
-std::vector<unsigned char> token_user() {
+// The user of `process`'s token, in a buffer that holds the TOKEN_USER and
+// the SID it points into.
+std::vector<unsigned char> token_user(HANDLE process = ::GetCurrentProcess()) {
   HANDLE raw = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
   Handle token(raw);
   DWORD size = 0;
   (void)::GetTokenInformation(token.h, TokenUser, nullptr, 0, &size);
@@ -50,6 +51,15 @@ std::optional<OwnerOnly> OwnerOnly::make() {
   out.attributes_.lpSecurityDescriptor = sd;
   out.attributes_.bInheritHandle = FALSE;
   return out;
+}
+
+bool process_runs_as_current_user(DWORD pid) {
+  const auto mine = token_user();
+  Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (mine.empty() || !process) return false;
+  const auto theirs = token_user(process.h);
+  return !theirs.empty() && ::EqualSid(reinterpret_cast<const TOKEN_USER*>(mine.data())->User.Sid,
+                                       reinterpret_cast<const TOKEN_USER*>(theirs.data())->User.Sid);
 }
 
 bool owned_by_current_user(HANDLE handle) {

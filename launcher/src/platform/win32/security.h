@@ -32,6 +32,10 @@ class OwnerOnly {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+// True when the process `pid` runs as the current user (a peer on a local
+// channel, checked before anything is sent or taken).
+bool process_runs_as_current_user(DWORD pid);
+
 // True when the object behind `handle` (a file or folder opened with
 // READ_CONTROL) is owned by the current user.
 bool owned_by_current_user(HANDLE handle);
