@@ -2,8 +2,9 @@
  * process list names it by its own path. It notes its process id in the file
  * "started" of its working folder and runs until it is ended. It keeps one
  * hidden top-level window, because the polite close (taskkill without /F)
- * asks a program to end through its windows; a copy whose file name holds
- * "stubborn" ignores that request. */
+ * asks a program to end through its windows; it obeys by noting "closed" in
+ * its working folder and ending. A copy whose file name holds "stubborn"
+ * ignores that request. */
 #include <windows.h>
 #include <stdio.h>
 #include <wchar.h>
@@ -12,7 +13,11 @@ static int stubborn;
 
 static LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_CLOSE) {
-    if (!stubborn) PostQuitMessage(0);
+    if (!stubborn) {
+      FILE* closed = _wfopen(L"closed", L"wb");
+      if (closed) fclose(closed);
+      PostQuitMessage(0);
+    }
     return 0;
   }
   return DefWindowProcW(window, message, w, l);
