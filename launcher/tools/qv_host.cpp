@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/test_commands.h"
 #include "app/startup.h"
 
 namespace {
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
     const std::string cmd = request->value["cmd"].get<std::string>();
     host.begin_call();
     auto reply = [id](qv::Answer answer) { host.answer(id, answer); };
-    if (!qv::dispatch_command(ctx, cmd, qv::arguments_of(std::move(*request), "args"), reply))
+    auto args = qv::arguments_of(std::move(*request), "args");
+    if (qv::dispatch_test_command(ctx, cmd, args, reply)) continue;
+    if (!qv::dispatch_command(ctx, cmd, std::move(args), reply))
       host.answer(id, qv::command_not_found(cmd));
   }
   host.wait_for_all_answers();

@@ -197,6 +197,19 @@ class WinePlatform:
         # By its System32 path: a program found by name can be a namesake.
         return self.run("C:\\windows\\system32\\reg.exe", *args, check=check)
 
+    def reg_value(self, key, name):
+        """(type, data) of a text or number value as reg.exe shows it, None
+        when absent; `name` None: the key's default value."""
+        done = self.reg("query", key, *(["/ve"] if name is None else ["/v", name]), check=False)
+        if done.returncode != 0:
+            return None
+        for line in done.stdout.splitlines():
+            if line.startswith("    "):
+                parts = line[4:].split("    ", 2)
+                if len(parts) >= 2:
+                    return parts[1], parts[2] if len(parts) > 2 else ""
+        return None
+
     # -- test games and their installers --
     uninstaller_name = "uninstall.exe"
 
