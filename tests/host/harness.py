@@ -143,9 +143,9 @@ class QvHost:
         self._reader.start()
 
     @classmethod
-    def for_standin(cls, folder, standin, extra=(), platform=None):
+    def for_standin(cls, folder, standin, extra=(), platform=None, env=None):
         platform = platform or make_platform(folder)
-        return cls(folder, [*settings_for(standin, platform), *extra], platform)
+        return cls(folder, [*settings_for(standin, platform), *extra], platform, env)
 
     def folder_of(self, which):
         """One of the host's known folders (platforms.py), as a path here."""
@@ -160,6 +160,9 @@ class QvHost:
                 else:
                     self._answers[message.get("id")] = message
                 self._cond.notify_all()
+        self.proc.wait()
+        with self._cond:
+            self._cond.notify_all()
 
     def send(self, cmd, args=None):
         """Sends a command without waiting; returns its id for `wait`."""
@@ -177,6 +180,15 @@ class QvHost:
             if not self._cond.wait_for(lambda: call_id in self._answers, timeout):
                 raise HostError(f"no answer to call {call_id} within {timeout} s")
             return self._answers.pop(call_id)
+
+    def answer_or_end(self, call_id, timeout=ANSWER_WAIT):
+        """The answer of a call, or None when the host ended without one."""
+        with self._cond:
+            if not self._cond.wait_for(lambda: call_id in self._answers or self.proc.poll() is not None, timeout):
+                raise HostError(f"neither an answer to call {call_id} nor the end within {timeout} s")
+        self._reader.join(5)  # what the host wrote before it ended
+        with self._cond:
+            return self._answers.pop(call_id, None)
 
     def call(self, cmd, args=None, timeout=ANSWER_WAIT):
         return self.wait(self.send(cmd, args), timeout)
@@ -198,7 +210,10 @@ class QvHost:
     def stop(self):
         end_by_closing_input(self.proc, 30)
         self._reader.join(5)
-        self.proc.stdout.close()
+        # A reader still waiting means a program the host started still holds
+        # the pipe (Wine hands its own descriptors on); closing would hang.
+        if not self._reader.is_alive():
+            self.proc.stdout.close()
         self._log.close()
 
 

@@ -126,7 +126,7 @@ class DownloadFiles(HostTestCase):
         self.assertEqual((game / "p (2).png").read_bytes(), b"new")
 
     def test_folder_that_cannot_be_made(self):
-        self.downloads.mkdir(parents=True)
+        self.downloads.mkdir(parents=True, exist_ok=True)
         self.root.write_bytes(b"a file where the folder goes")
         error = self.download("G", [])["error"]
         self.assertTrue(error.startswith("สร้างโฟลเดอร์ไม่ได้: "), error)

@@ -94,9 +94,8 @@ class LauncherUpdateTest(HostTestCase):
         up its single-instance lock, and the installer ran with the right
         command line and none of the launcher's descriptors."""
         call = host.send("launcher_update_install")
-        self.assertEqual(host.proc.wait(60), 0)
-        with self.assertRaises(AssertionError):
-            host.wait(call, timeout=1)
+        self.assertIsNone(host.answer_or_end(call))
+        self.assertEqual(host.proc.returncode, 0)
         self.assertIn("host://release-single-instance", [e["event"] for e in host.events])
         program, args, fds = self.installer_record(host)
         self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", *settings_for(self.standin, self.platform),
@@ -302,8 +301,8 @@ class LauncherUpdateTest(HostTestCase):
         host = QvHost.for_standin(self.folder, self.standin, [self.endpoint_arg()], self.platform, env=env)
         self._hosts.append(host)
         self.release(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a Windows Installer package")
-        host.send("launcher_update_install")
-        self.assertEqual(host.proc.wait(60), 0)
+        self.assertIsNone(host.answer_or_end(host.send("launcher_update_install")))
+        self.assertEqual(host.proc.returncode, 0)
         program, args, _ = self.installer_record(host)
         self.assertEqual(program.lower(), "c:\\windows\\system32\\msiexec.exe")
         self.assertEqual([args[0], *args[2:5]], ["/i", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"])
