@@ -30,6 +30,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -189,9 +190,20 @@ class WinePlatform:
         return self.drive_c / "Games"
 
     def run(self, program, *args, check=True):
-        """A Windows program run to its end through Wine."""
-        return subprocess.run(["wine", str(program), *args], env=self.env, check=check,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        """A Windows program run to its end through Wine. Its output goes
+        through files, not pipes: Wine's background programs, started by
+        whichever program comes first, keep its descriptors, so a pipe would
+        never end."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run(["wine", str(program), *args], env=self.env, check=False,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            done.stdout = out.read().decode("utf-8", "replace")
+            done.stderr = err.read().decode("utf-8", "replace")
+        if check:
+            done.check_returncode()
+        return done
 
     def reg(self, *args, check=True):
         # By its System32 path: a program found by name can be a namesake.
