@@ -7,10 +7,9 @@
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
 // Settings of the build are overridden as --<setting-name>=VALUE. It ends when
 // standard input closes and every call has been answered.
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -103,5 +102,5 @@ int main(int argc, char** argv) {
   host.wait_for_all_answers();
   std::fflush(stdout);
   // Workers may still be parked in the runtime: end without static destructors.
-  _exit(0);
+  std::_Exit(0);
 }

@@ -7,6 +7,9 @@
 // key of 32 random bytes kept in "$XDG_DATA_HOME/qv-user-protection/master.key"
 // (folder 0700, file 0600, owned by the user, never through a link). The key
 // is made on the first protect; another user (another home) has another key.
+//
+// On Windows: the system's per-user data protection (CryptProtectData), with
+// a fixed entropy of ours so that other programs' sealed bytes never open.
 #pragma once
 
 #include <optional>

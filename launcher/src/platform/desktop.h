@@ -9,6 +9,9 @@
 // are found on PATH and run by argv, never through a shell, with the
 // launcher's environment, standard input and output on /dev/null and no
 // other inherited descriptor.
+//
+// On Windows: explorer.exe from the Windows folder with "/select,<file>" or
+// the folder as its one argument, and ShellExecuteExW for the address.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,9 @@
 // folders (from $XDG_CONFIG_HOME/user-dirs.dirs, else the usual names under
 // $HOME), $XDG_DATA_HOME for the roaming application data, $TMPDIR for TEMP.
 // Nothing when the folder cannot be determined (no HOME).
+//
+// On Windows: the known folders Downloads, Desktop, Programs and
+// RoamingAppData, and GetTempPathW for TEMP, without a trailing separator.
 #pragma once
 
 #include <filesystem>
@@ -25,7 +28,9 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder);
 // of the same name is used when it holds an absolute path (so tests can
 // point it anywhere); otherwise its stand-in: PUBLIC none (there is no
 // all-users profile), APPDATA $XDG_DATA_HOME, ProgramData /usr/local/share,
-// TEMP the temporary folder. Nothing when it cannot be determined.
+// TEMP the temporary folder. Nothing when it cannot be determined. On
+// Windows the variable alone (TEMP: else the temporary folder), skipped when
+// unset, empty or not valid UTF-16.
 enum class EnvironmentFolder {
   public_profile,  // PUBLIC
   app_data,        // APPDATA

@@ -18,7 +18,8 @@
 namespace qv::platform {
 
 // Whether this system can start an installer of that kind. On Linux an ELF
-// executable or a "#!" script stands in for the Windows executable installer.
+// executable or a "#!" script stands in for the Windows executable installer;
+// on Windows only the executable ("MZ").
 bool can_start_installer(PackageKind kind);
 
 // A new folder under the temporary folder, named from `prefix` and random

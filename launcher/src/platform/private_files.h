@@ -4,6 +4,10 @@
 // thread; blocks on the file system only.
 //
 // Failure texts are the system's description of the error.
+//
+// On Windows "only the owner" is an access list protected from inheritance
+// that grants the current user alone, given to the folder and every file
+// made in it; a folder that is a reparse point (link, junction) is refused.
 #pragma once
 
 #include <filesystem>

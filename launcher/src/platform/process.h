@@ -5,6 +5,11 @@
 // never through a shell, and inherit no descriptors beyond the standard
 // three, which are pointed at the null device. Failure texts are the
 // system's own description of the error.
+//
+// On Windows the arguments become one command line by the C runtime's
+// splitting rule (core/command_line.h), the program is named apart from it,
+// no handle is inherited, and games and installers start as ordinary
+// processes (no creation flags).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +46,9 @@ Result<int> run_and_wait(std::string_view program, const std::vector<std::string
 
 // Ends a process: plain asks it to end (it may refuse); forced ends it and
 // all its descendants at once. Errors (no such process, no right) are
-// ignored; the caller learns the outcome from the process list.
+// ignored; the caller learns the outcome from the process list. On Windows
+// System32's taskkill, run quietly and waited for: "/PID n" plain (it asks
+// the process's windows to close), "/PID n /T /F" forced.
 enum class EndMode { plain, forced_with_descendants };
 void end_process(std::uint32_t pid, EndMode mode);
 

@@ -2,7 +2,8 @@
 //
 // Values come back as stored: their type and raw bytes, so a caller decides
 // what a malformed value means. On Linux the registry is the file-backed
-// stand-in of platform/linux/registry_store.h.
+// stand-in of platform/linux/registry_store.h; on Windows the system's, in
+// its 64-bit view.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,11 @@ namespace qv::platform {
 // standard output and error discarded, standard input inherited and no other
 // descriptor of ours passed on. Waits for it to end. Its exit code, or
 // nothing when it could not be started or was ended by a signal.
+//
+// On Windows argv[0] must be an absolute path (system tools are run from
+// System32: one found on the search path may be a namesake); the tool runs
+// with CREATE_NO_WINDOW and inherits no handle at all, standard input
+// included.
 std::optional<int> run_quietly_and_wait(const std::vector<std::string>& argv);
 
 }  // namespace qv::platform

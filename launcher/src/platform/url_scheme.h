@@ -15,6 +15,10 @@ namespace qv::platform {
 // folder ($XDG_DATA_HOME/applications), then `xdg-mime default` for
 // x-scheme-handler/qvgame. A path that cannot be written safely into a
 // desktop entry is not registered.
+//
+// On Windows: four runs of System32's reg.exe under
+// HKCU\Software\Classes\qvgame (the default value "URL:QV-GAME", an empty
+// "URL Protocol", DefaultIcon "<exe>",0 and shell\open\command "<exe>" "%1").
 void register_url_scheme_handler(const std::filesystem::path& exe);
 
 }  // namespace qv::platform

@@ -94,8 +94,10 @@ TEST_F(SessionFileTest, StoredSessionReadsBackAndIsNeverInTheClear) {
   const std::string bytes = test::read_file(file());
   EXPECT_EQ(bytes.find("secret-session"), std::string::npos);
   EXPECT_EQ(bytes.find(sign_session(kKey, "secret-session-ไทย")), std::string::npos);
+#ifndef _WIN32  // Windows keeps who may read it in the file's access list, not in mode bits
   EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
   store_session(settings_, "second");
   EXPECT_EQ(load_saved_session(settings_), "second");
   // Nothing is left beside it by the replacing write.
@@ -161,8 +163,11 @@ TEST_F(SessionFileTest, ClearingForARejectedSessionSparesANewerOne) {
 }
 
 TEST_F(SessionFileTest, NoDataFolderMeansNoSessionAndNoWrite) {
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("HOME");
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always has a roaming application data folder";
+#endif
+  test::set_env("XDG_DATA_HOME", std::nullopt);
+  test::set_env("HOME", std::nullopt);
   EXPECT_EQ(session_file_path(), std::nullopt);
   store_session(settings_, "abc");
   EXPECT_EQ(load_saved_session(settings_), std::nullopt);

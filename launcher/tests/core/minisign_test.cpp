@@ -1,25 +1,19 @@
-// Signatures here are made by the real minisign command at test time.
+// Signatures here are made at test time, by the real minisign command on Linux.
 #include "core/minisign.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/base64.h"
+#include "support/minisign_keys.h"
 #include "support/test_env.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-void run(const std::string& command) {
-  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-}
 
 class Minisign : public ::testing::Test {
  protected:
@@ -32,7 +26,7 @@ class Minisign : public ::testing::Test {
   }
 
   void make_key(const std::string& name) {
-    run("minisign -G -W -p " + quoted(dir_ / (name + ".pub")) + " -s " + quoted(dir_ / (name + ".key")));
+    test::make_minisign_keys(dir_ / (name + ".pub"), dir_ / (name + ".key"));
   }
 
   std::string pub_text(const std::string& name = "k") { return test::read_file(dir_ / (name + ".pub")); }
@@ -41,8 +35,8 @@ class Minisign : public ::testing::Test {
   std::string sign(const std::string& flags, const std::string& key = "k",
                    const std::string& comment = "timestamp:1\tversion:2.0") {
     const fs::path sig = dir_ / "f.minisig";
-    run("minisign -S " + flags + " -s " + quoted(dir_ / (key + ".key")) + " -m " + quoted(file_) +
-        " -x " + quoted(sig) + " -t '" + comment + "'");
+    test::sign_with_minisign(dir_ / (key + ".key"), file_, sig, comment,
+                             flags == "-l" ? test::SignatureForm::legacy : test::SignatureForm::prehashed);
     return test::read_file(sig);
   }
 
@@ -242,7 +236,7 @@ TEST_F(Minisign, TheShippedUpdaterKeyReadsInItsSettingsForm) {
   auto key = minisign::decode_public_key(setting);
   ASSERT_TRUE(key) << key.failure().message;
   const fs::path stand_in_key = fs::path(QV_SOURCE_DIR) / "tests/standin/keys/updater.key";
-  run("minisign -S -s " + quoted(stand_in_key) + " -m " + quoted(file_) + " -x " + quoted(dir_ / "u.minisig"));
+  test::sign_with_minisign(stand_in_key, file_, dir_ / "u.minisig", "timestamp:1");
   auto sig = minisign::decode_signature(encode_base64(test::read_file(dir_ / "u.minisig")));
   ASSERT_TRUE(sig);
   EXPECT_TRUE(minisign::verify(*key, *sig, test::read_file(file_)));

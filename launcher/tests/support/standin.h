@@ -1,8 +1,13 @@
-// The stand-in of the maker's servers (tests/standin/server.py) as a child
-// process of a C++ test: HTTPS on a free loopback port with a fresh test CA.
+// The stand-in of the maker's servers (tests/standin/server.py) for a C++
+// test: HTTPS on a free loopback port with a fresh test CA.
+//
+// On Linux the test starts it as a child process. A Windows test program
+// under Wine cannot (a Linux program started from Wine has no exit status
+// and no pipes to us), so scripts/wine-run starts one on the Linux side for
+// each run of a program that uses it and hands over its start line in
+// QV_STANDIN_LINE; there it serves no extra folders, and it is reached as
+// "localhost", the name its certificate holds beside the address.
 #pragma once
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <memory>
@@ -24,7 +29,7 @@ class Standin {
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
 
-  const std::string& base() const { return base_; }          // "https://127.0.0.1:<port>"
+  const std::string& base() const { return base_; }          // "https://127.0.0.1:<port>" (Wine: localhost)
   const std::string& api_base() const { return api_base_; }  // base() + "/api"
   const std::string& ca_file() const { return ca_file_; }
   int port() const { return port_; }
@@ -36,13 +41,20 @@ class Standin {
   json requests();
 
  private:
+  // The system's part: starts (or finds) the server and answers its start
+  // line; stops it again.
+  std::string start_server(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files);
+  void stop_server();
   json control(const std::string& method, const std::string& path, const json& body);
 
-  pid_t pid_ = -1;
+  long pid_ = -1;
   int stdin_fd_ = -1;
   std::string base_, api_base_, ca_file_;
   int port_ = 0;
   std::unique_ptr<HttpClient> client_;
 };
+
+// Ends the test program: a fixture it cannot do without is missing.
+[[noreturn]] void give_up(const char* what, const char* why);
 
 }  // namespace qv::test

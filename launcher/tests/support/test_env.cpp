@@ -1,39 +1,61 @@
 #include "support/test_env.h"
 
-#include <stdlib.h>
+#include "support/user_folders.h"
 
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <cstdlib>
 
 namespace qv::test {
 
+namespace fs = std::filesystem;
+
 TestEnv::TestEnv() {
-  // Taken once: a test's TMPDIR points into its own folder, gone after it.
-  static const std::filesystem::path base = std::filesystem::temp_directory_path();
-  std::string pattern = (base / "qv-test-XXXXXX").string();
-  root_ = mkdtemp(pattern.data());
+  // Taken once: a test's temporary folder points into its own folder, gone after it.
+  static const fs::path base = fs::temp_directory_path();
+  std::random_device random;
+  for (;;) {
+    root_ = base / ("qv-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(root_, error)) break;
+    if (error) std::abort();  // no temporary folder: no test can run
+  }
+  fs::permissions(root_, fs::perms::owner_all);  // as private as a folder from mkdtemp
   for (const char* dir : {"home", "data", "config", "cache", "tmp", "runtime"})
-    std::filesystem::create_directories(root_ / dir);
-  setenv("HOME", (root_ / "home").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-  setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    fs::create_directories(root_ / dir);
+  const auto at = [&](const char* dir) { return (root_ / dir).string(); };
+  set_env("HOME", at("home"));
+  set_env("XDG_DATA_HOME", at("data"));
+  set_env("XDG_CONFIG_HOME", at("config"));
+  set_env("XDG_CACHE_HOME", at("cache"));
+  set_env("XDG_RUNTIME_DIR", at("runtime"));
+  set_env("TMPDIR", at("tmp"));
+#ifdef _WIN32
+  // The Windows names of the same folders: the per-user known folders are
+  // found below these.
+  set_env("USERPROFILE", at("home"));
+  set_env("APPDATA", at("data"));
+  set_env("LOCALAPPDATA", at("cache"));
+  set_env("TEMP", at("tmp"));
+  set_env("TMP", at("tmp"));
+#endif
+  point_user_folders_into(root_);
 }
 
 TestEnv::~TestEnv() {
+  restore_user_folders();
   std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  fs::remove_all(root_, ignored);
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::create_directories(path.parent_path());
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
 }
 

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <cstdlib>
-
+#include "support/minisign_keys.h"
 #include "support/test_env.h"
 
 namespace qv::update {
@@ -19,16 +18,14 @@ std::string base64(const std::string& text) {
   return out;
 }
 
-// The base64 of the minisign signature file the CLI makes for `content`
-// with `secret_key` and this trusted comment.
+// The base64 of the minisign signature file made for `content` with
+// `secret_key` and this trusted comment.
 std::string sign(const test::TestEnv& env, const std::string& content, const std::filesystem::path& secret_key,
                  const std::string& trusted_comment) {
   const auto file = env.root() / "package";
   test::write_file(file, content);
-  const std::string command = "minisign -S -s '" + secret_key.string() + "' -m '" + file.string() + "' -t '" +
-                              trusted_comment + "' </dev/null >/dev/null";
-  if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  return base64(test::read_file(file.string() + ".minisig"));
+  test::sign_with_minisign(secret_key, file, env.root() / "package.minisig", trusted_comment);
+  return base64(test::read_file(env.root() / "package.minisig"));
 }
 
 Release release_of(const std::string& version, std::string signature) {
@@ -87,10 +84,7 @@ TEST(VerifyPackage, RefusesTamperedPackagesOtherKeysAndUnreadableTexts) {
   const std::string key = base64(test::read_file(kKeys / "updater.pub"));
   const std::string package = "#!/bin/sh\nexit 0\n";
   const std::string good = sign(env, package, kKeys / "updater.key", "version:1.0.17");
-  ASSERT_EQ(std::system(("minisign -G -W -p '" + (env.root() / "other.pub").string() + "' -s '" +
-                         (env.root() / "other.key").string() + "' </dev/null >/dev/null")
-                            .c_str()),
-            0);
+  test::make_minisign_keys(env.root() / "other.pub", env.root() / "other.key");
   const std::string other = sign(env, package, env.root() / "other.key", "version:1.0.17");
 
   const struct {

@@ -1,0 +1,54 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include "core/windows_path.h"
+#include "platform/win32/wide.h"
+
+namespace qv::platform {
+
+using namespace win32;
+
+CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  // CREATE_NEW refuses any existing entry, and with OPEN_REPARSE_POINT a
+  // link (even a dangling one) counts as existing rather than being followed.
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NameTaken{};
+    // A folder of that name answers "access denied" rather than "exists".
+    if (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return NameTaken{};
+    return WriteFailed{system_error_text(error)};
+  }
+  if (!write_all(file.h, bytes)) return WriteFailed{last_error_text()};
+  return Created{};
+}
+
+bool is_file(std::string_view path) {
+  const auto wide = wide_from_utf8(path);
+  if (!wide || wide->empty()) return false;
+  // Opened, not merely looked up, so a link is followed to what it names.
+  Handle file(::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  return file && ::GetFileInformationByHandle(file.h, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool remove_file(std::string_view path) {
+  const auto wide = wide_from_utf8(path);
+  if (!wide || wide->empty()) return false;
+  return ::DeleteFileW(wide->c_str()) != 0;
+}
+
+bool is_absolute_path(std::string_view path) { return is_absolute_windows_path(path); }
+
+bool stays_inside(std::string_view name) { return stays_inside_windows_folder(name); }
+
+std::string join_path(std::string_view folder, std::string_view name) { return join_windows_path(folder, name); }
+
+std::string folder_of(std::string_view path) { return windows_folder_of(path); }
+
+}  // namespace qv::platform

@@ -1,0 +1,66 @@
+#include "platform/installer.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/folders.h"
+#include "platform/win32/security.h"
+#include "platform/win32/spawn.h"
+#include "platform/win32/wide.h"
+
+namespace qv::platform {
+
+using namespace win32;
+
+bool can_start_installer(PackageKind kind) { return kind == PackageKind::windows_executable; }
+
+Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix) {
+  const auto temp = known_folder(KnownFolder::temp);
+  if (!temp) return fail("no temporary folder");
+  const auto wide_prefix = wide_from_utf8(prefix);
+  if (!wide_prefix) return fail(system_error_text(ERROR_INVALID_NAME));
+  auto owner_only = OwnerOnly::make();
+  if (!owner_only) return fail(system_error_text(ERROR_ACCESS_DENIED));
+  DWORD error = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; attempt < 16 && error == ERROR_ALREADY_EXISTS; ++attempt) {
+    const std::filesystem::path folder = *temp / (*wide_prefix + random_hex(6));
+    // Made afresh: a name already taken (by a folder or link planted in
+    // advance) fails, and another name is tried.
+    if (::CreateDirectoryW(folder.c_str(), owner_only->attributes())) return folder;
+    error = ::GetLastError();
+  }
+  return fail(system_error_text(error));
+}
+
+Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
+  // Inheriting no handle of ours, it cannot hold the single-instance pipe
+  // the next launcher needs, and it outlives us as every process does.
+  auto started = spawn_program({installer.native(), arguments, {}, 0});
+  if (!started) return started.failure();
+  return Unit{};
+}
+
+std::vector<std::string> own_arguments() {
+  int count = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  if (argv == nullptr) return out;
+  for (int i = 1; i < count; ++i) out.push_back(utf8_from_wide(argv[i]));
+  ::LocalFree(argv);
+  return out;
+}
+
+void end_process(int status) {
+  // Only the output streams: flushing all would wait for the lock of a
+  // standard input that another thread is blocked reading.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // At once, as other systems' _exit: no static destructor races a worker.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);
+}
+
+}  // namespace qv::platform

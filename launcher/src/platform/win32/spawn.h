@@ -1,0 +1,35 @@
+// platform/win32/spawn.h — the one way this layer starts a program: from an
+// absolute path, with a command line made by the quoting rule every C
+// runtime splits back into the same arguments, and without inheriting any
+// handle of ours (a game, installer or tool that kept the single-instance
+// pipe or the host's protocol pipe open would break the next start, or
+// write into the protocol). Any thread; does not wait.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/win32/wide.h"
+
+namespace qv::platform::win32 {
+
+struct SpawnRequest {
+  std::wstring program;             // absolute
+  std::vector<std::string> args;    // after the program, UTF-8
+  std::wstring working_folder;      // "" keeps ours
+  DWORD creation_flags = 0;         // e.g. CREATE_NO_WINDOW for system tools
+};
+
+// The started process's handle (its thread handle is closed at once).
+// Fails with the system's text; a path that is not absolute, or an argument
+// that is not text, is refused before anything starts.
+Result<Handle> spawn_program(const SpawnRequest& request);
+
+// Waits for the process and answers its exit code.
+Result<int> wait_for_exit(const Handle& process);
+
+}  // namespace qv::platform::win32

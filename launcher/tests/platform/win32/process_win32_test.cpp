@@ -1,0 +1,138 @@
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/utf8.h"
+#include "platform/run_program.h"
+#include "platform/thread.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_fixture.h"
+
+namespace qv::platform {
+namespace {
+
+using test::utf8_of;
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The ids of processes whose image path, lower-cased, is `path` lower-cased:
+// the comparison the process table makes.
+std::vector<std::uint32_t> running(const std::string& path) {
+  std::vector<std::uint32_t> pids;
+  for (const auto& p : list_processes())
+    if (p.exe && lower_case(*p.exe) == lower_case(path)) pids.push_back(p.pid);
+  return pids;
+}
+
+// Polls without a deadline of its own; CTest's time-out ends a test that hangs.
+template <class Predicate>
+void wait_until(Predicate done) {
+  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+class Win32Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A copy of the game under a name of its own, so no other test's game is found.
+    game_ = folder_.root() / L"Game Folder" / L"qv game.exe";
+    std::filesystem::create_directories(game_.parent_path());
+    std::filesystem::copy_file(test::test_game(), game_);
+  }
+  void TearDown() override {
+    for (const auto pid : running(utf8_of(game_))) {
+      if (HANDLE h = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        ::TerminateProcess(h, 1);
+        ::WaitForSingleObject(h, 10000);
+        ::CloseHandle(h);
+      }
+    }
+  }
+  test::Win32Folder folder_;
+  std::filesystem::path game_;
+};
+
+TEST_F(Win32Process, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
+  const std::filesystem::path out = folder_.root() / L"echo.txt";
+  const std::vector<std::string> args = {"echo", utf8_of(out), "", "two words", "say \"hi\"", "C:\\dir\\",
+                                         "C:\\my dir\\", "a\\\\\"b", "/S", "ไทย"};
+  ASSERT_TRUE(start_detached(utf8_of(game_), args, utf8_of(folder_.root())));
+  wait_until([&] { return std::filesystem::exists(out); });
+  std::string expected = utf8_of(folder_.root()) + "\n";
+  for (std::size_t i = 2; i < args.size(); ++i) expected += args[i] + "\n";
+  EXPECT_EQ(test::read_whole_file(out), expected);
+}
+
+TEST_F(Win32Process, ExitCodesAndRefusedStarts) {
+  EXPECT_EQ(run_and_wait(utf8_of(game_), {"exit", "7"}).value(), 7);
+  EXPECT_EQ(run_quietly_and_wait({utf8_of(game_), "exit", "0"}), 0);
+  // The system's own text (Windows and Wine word it differently).
+  const std::string not_found = win32::system_error_text(ERROR_FILE_NOT_FOUND);
+  const struct { std::string program; std::string error; } refused[] = {
+      {"qv game.exe", not_found},
+      {utf8_of(folder_.root() / L"missing.exe"), not_found},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.program);
+    const auto ran = run_and_wait(r.program, {});
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(ran.failure().message, r.error);
+    const auto started = start_detached(r.program, {}, "");
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.failure().message, r.error);
+    EXPECT_FALSE(run_quietly_and_wait({r.program}));
+  }
+}
+
+// Whether this process can make a top-level window: Wine without a display cannot.
+bool can_make_windows() {
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr) return false;
+  ::DestroyWindow(window);
+  return true;
+}
+
+TEST_F(Win32Process, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
+  const std::string upper = upper_ascii(utf8_of(game_));
+  ASSERT_TRUE(start_detached(upper, {"wait"}, ""));
+  wait_until([&] { return !running(utf8_of(game_)).empty(); });
+  const auto pids = running(utf8_of(game_));
+  ASSERT_EQ(pids.size(), 1u);
+  // A plain end asks the game's window to close, which this game does.
+  if (!can_make_windows()) GTEST_SKIP() << "no display: the game has no window a plain end could ask";
+  end_process(pids[0], EndMode::plain);
+  wait_until([&] { return running(upper).empty(); });
+}
+
+TEST_F(Win32Process, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
+  ASSERT_TRUE(start_detached(utf8_of(game_), {"wait"}, ""));
+  wait_until([&] { return !running(utf8_of(game_)).empty(); });
+  const auto pid = running(utf8_of(game_)).at(0);
+  if (!test::running_under_wine()) {
+    end_process(pid, EndMode::forced_with_descendants);
+  } else {
+    // Wine's taskkill refuses /T; what it can do is the forced end of one
+    // process, by the same System32 tool run the same way.
+    const std::string taskkill = utf8_of(std::filesystem::path(L"C:\\windows\\system32\\taskkill.exe"));
+    EXPECT_EQ(run_quietly_and_wait({taskkill, "/F", "/PID", std::to_string(pid)}), 0);
+  }
+  wait_until([&] { return running(utf8_of(game_)).empty(); });
+}
+
+TEST(Win32Thread, TheStackIsAsLargeAsAsked) {
+  ULONG_PTR low = 0, high = 0;
+  ASSERT_TRUE(run_on_thread_with_stack(8u << 20, [&] { ::GetCurrentThreadStackLimits(&low, &high); }));
+  EXPECT_GE(high - low, 8u << 20);
+}
+
+}  // namespace
+}  // namespace qv::platform
