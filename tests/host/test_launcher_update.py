@@ -14,7 +14,7 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
-from harness import HostTestCase, QvHost, settings_for  # noqa: E402
+from harness import HostTestCase, QvHost, fails_under_wine, settings_for  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
 MANIFEST_PATH = "/files/QV-GAME/updater.json"
@@ -208,6 +208,7 @@ class LauncherUpdateTest(HostTestCase):
         [request] = [r for r in self.standin.requests() if r["path"].startswith(PACKAGE_PATH)]
         self.assertEqual(request["headers"]["accept"], "application/octet-stream")
 
+    @fails_under_wine("a body that ends with the connection breaks off with a receive failure")
     def test_install_without_a_length_sends_no_progress(self):
         host = self.host()
         self.standin.fault(PACKAGE_PATH + ".*", no_length=True)
@@ -290,6 +291,7 @@ class LauncherUpdateTest(HostTestCase):
         failure = host.error("launcher_update_install")
         self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
 
+    @fails_under_wine("Windows Installer packages are refused as of no known kind")
     def test_a_windows_installer_package_goes_to_the_system_msiexec(self):
         if self.platform.name == "linux":
             self.skipTest("only Windows starts Windows Installer packages")
