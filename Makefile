@@ -12,13 +12,13 @@ setup:
 	JOBS=$(JOBS) ./scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TEST_BUILD=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The back end and its tests for Windows (mingw-w64); the page's packer of
 # the Linux build runs while it builds.
 build-win: build
-	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON \
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TEST_BUILD=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DQV_WIN_DEPS="$$(./scripts/build-win-deps --print-prefix)" \
 	  -DQV_HOST_PACK_ASSETS=$(CURDIR)/$(BUILD)/bin/qv-pack-assets
@@ -36,3 +36,37 @@ run: build
 
 clean:
 	rm -rf $(BUILD) $(WIN_BUILD)
+
+# Hardening runs, each in its own build folder.
+#   make fuzz      every parser's libFuzzer harness (clang 16, ASan + UBSan)
+#                  for FUZZ_SECONDS each, from its seed corpus
+#   make sanitize  every test of the native code (C++ tests, seed corpora, the
+#                  host's and the window's tests) under AddressSanitizer +
+#                  UndefinedBehaviorSanitizer
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_ARGS ?=
+SANITIZE_BUILD ?= build-sanitize
+# Clang 16 builds the coroutine code only when told the standard library has it.
+FUZZ_CXX_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+  -fno-omit-frame-pointer -DASIO_HAS_CO_AWAIT=1 -DASIO_HAS_STD_COROUTINE=1
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+.PHONY: fuzz sanitize
+
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_CXX_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv-fuzzers
+	./scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_ARGS)
+
+# The page's own tests are left out: they run in node and Chromium, with no
+# native code of ours.
+sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^page-'

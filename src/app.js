@@ -1654,6 +1654,7 @@ async function refreshLocal() {
     if (!l || typeof l !== 'object' || S.busy[g.id]) continue;
     const was = S.local[g.id];
     if (!was || was.installed !== l.installed || was.version !== l.version || was.running !== l.running) changed = true;
+    if (launchSettled(g, l, Date.now())) changed = true;
     S.local[g.id] = l;
   }
   if (changed) {
@@ -2029,12 +2030,31 @@ async function play(g) {
     SFX.play('launch');
     toast(tr('กำลังเปิด {name}…', { name: nameOf(g) }), 'ok', true);
     setTimeout(() => windowCall('minimize'), 1200);
+    // A local state read before the game showed in the process list would
+    // offer "Play" again for a moment: the button stays busy until a poll
+    // sees the game running (or, for a game that ends at once, a while).
+    playing[g.id] = Date.now();
+    renderAction();
+    renderList();
+    return;
   } catch (e) {
     toast(failText(e), 'err');
   }
   delete playing[g.id];
   renderAction();
   renderList();
+}
+
+// A launched game stays busy until the local state shows it running.
+const LAUNCH_SEEN_WITHIN = 30000;
+function launchSettled(g, l, now) {
+  const since = playing[g.id];
+  if (typeof since !== 'number') return false;
+  if ((l && l.running === true) || now - since > LAUNCH_SEEN_WITHIN) {
+    delete playing[g.id];
+    return true;
+  }
+  return false;
 }
 
 function onActClick() {
@@ -2430,6 +2450,13 @@ function wireMedia() {
   });
   for (const b of document.querySelectorAll('[data-goto]')) b.addEventListener('click', () => setGameTab(b.dataset.goto, true));
   window.addEventListener('resize', placeGtInd);
+  // A tab's width also changes with its text (a language switch, the picture
+  // count) and it has none while the library is out of sight: placed again
+  // whenever a tab button changes size.
+  if (typeof ResizeObserver === 'function') {
+    const watch = new ResizeObserver(() => placeGtInd());
+    for (const b of $('gtBar').querySelectorAll('button[data-gt]')) watch.observe(b);
+  }
   $('galleryGrid').addEventListener('click', (e) => {
     const imgs = cachedImages(game());
     if (!imgs) return;
@@ -2646,6 +2673,33 @@ function wireLive() {
 // ---------------------------------------------------------------------------
 // Wiring
 
+// The web view writes its own texts for a field it refuses, in its own
+// language only (and it has none for Thai), so the page says why in the
+// chosen language. Answers [Thai source text, vars] or null for a field
+// that holds no fault the page words itself.
+function validityText(v, field) {
+  if (v.valueMissing) return ['กรุณากรอกช่องนี้'];
+  if (v.typeMismatch) return ['กรุณาใส่อีเมลให้ถูกต้อง'];
+  if (v.tooShort) return ['ต้องยาวอย่างน้อย {n} ตัวอักษร', { n: field.minLength }];
+  if (v.patternMismatch && field.title) return [field.title];
+  return null;
+}
+
+function wireValidity() {
+  // Set while the browser reports the field, cleared as soon as it changes,
+  // so the field's own rules decide again on the next try.
+  document.addEventListener('invalid', (e) => {
+    const f = e.target;
+    if (!(f instanceof HTMLInputElement)) return;
+    f.setCustomValidity('');
+    const text = validityText(f.validity, f);
+    if (text) f.setCustomValidity(tr(text[0], text[1]));
+  }, true);
+  document.addEventListener('input', (e) => {
+    if (e.target instanceof HTMLInputElement) e.target.setCustomValidity('');
+  }, true);
+}
+
 function wire() {
   IDLE.focused = document.hasFocus();
   wireTitlebar();
@@ -2703,9 +2757,10 @@ if (typeof module === 'object' && module.exports) {
   Object.assign(module.exports, { squareCrop, avatarData, accountChanges, monthOf, monthBefore, pickMonth, rankupBadge, fillPct, bonusState, fmtNum,
     shortVersion });
   Object.assign(module.exports, { linkRuns, ytEmbedUrl, wrapIndex, folderOf, dlItems, isFresh, GX_TTL, GUIDE_TTL,
-    runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl });
+    runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl, validityText });
 } else {
   wire();
   wireGames();
+  wireValidity();
   boot();
 }

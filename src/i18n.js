@@ -20,6 +20,9 @@ const EN = {
   'ยังไม่ได้ตั้งชื่อ TikTok': 'No TikTok name yet',
   'LIVE — ใครกำลังไลฟ์อยู่': 'LIVE — who is live now',
   'ลองใหม่': 'Try again',
+  'กรุณากรอกช่องนี้': 'Please fill out this field',
+  'กรุณาใส่อีเมลให้ถูกต้อง': 'Please enter a valid email address',
+  'ต้องยาวอย่างน้อย {n} ตัวอักษร': 'Must be at least {n} characters',
   'ยกเลิก': 'Cancel',
   // Sign-in screen and Discord sign-in
   'ทุกเกมไลฟ์ของ': 'Every live game by',
@@ -229,6 +232,7 @@ const EN = {
   'หาโฟลเดอร์ Downloads ไม่เจอ': 'Cannot find the Downloads folder',
   'ลิงก์รูปไม่ถูกต้อง': 'Invalid picture link',
   'updater URL ต้องเป็น https': 'The updater URL must be https',
+  'URL ไฟล์ติดตั้งต้องเป็น https': 'The installer URL must be https',
   'เชื่อมต่อ server ไม่ได้': 'Cannot reach the server',
   'ข้อมูลอัปเดตของเกมไม่ถูกต้อง': "The game's update info is invalid",
   'ไม่พบไฟล์ติดตั้งสำหรับ Windows': 'No Windows installer found',

@@ -16,6 +16,7 @@
 #include "app/test_commands.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
+#include "runtime/runtime.h"
 #include "shell/shell.h"
 #include "shell/single_instance.h"
 
@@ -29,7 +30,9 @@ class WindowHost final : public qv::Host {
   void emit(std::string_view event, const qv::ordered_json& payload) override { qv::shell::emit(event, payload); }
   void bring_window_forward() override { qv::shell::bring_window_forward(); }
   void quit() override { qv::shell::quit(); }
-  void release_single_instance() override { qv::shell::release_single_instance(); }
+  qv::Result<qv::Unit> start_successor(const std::function<qv::Result<qv::Unit>()>& start) override {
+    return qv::shell::hand_over_to_successor(start);
+  }
 };
 
 [[noreturn]] void fail_to_run(std::string_view why) {
@@ -101,6 +104,14 @@ qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandCo
     return qv::shell::PageFile{std::move(*bytes), std::string(qv::asset_content_type(key))};
   };
   o.allow_automation = allow_automation;
+#ifdef QV_TEST_BUILD
+  // The web view loads pictures from the maker's servers itself: it must
+  // trust the test CA that the back end is given.
+  if (!ctx.settings.ca_file.empty()) {
+    o.test_ca_file = ctx.settings.ca_file;
+    o.test_ca_servers = {ctx.settings.api_base, ctx.settings.picture_url_prefix()};
+  }
+#endif
   return o;
 }
 
@@ -128,6 +139,7 @@ int main(int argc, char** argv) {
   // A later copy ends here, before GTK starts or any window exists.
   if (qv::shell::claim_single_instance(app.identifier, original_args) == qv::shell::InstanceClaim::handed_over)
     _exit(0);
+  qv::start_runtime();
   static WindowHost host;
   qv::shell::listen_for_later_copies(
       [](qv::shell::Handover later) { qv::on_second_instance(host, later.args, later.cwd); });

@@ -5,8 +5,10 @@
 //   {"id":1,"cmd":"app_version","args":{}}
 // and writes one JSON line per answer, {"id":1,"ok":<result>} or
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
-// Settings of the build are overridden as --<setting-name>=VALUE. It ends when
-// standard input closes and every call has been answered.
+// In a test build the settings of the build are overridden as
+// --<setting-name>=VALUE; a release build refuses every argument. It ends when
+// standard input closes and every call has been answered. A line longer than
+// MAX_REQUEST_LINE is answered with an error and never held whole.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,46 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/host_request.h"
 #include "app/test_commands.h"
 #include "app/startup.h"
+#include "runtime/runtime.h"
 
 namespace {
+
+// Far above any request a test sends; the page's largest arguments are a few
+// kilobytes.
+constexpr std::size_t MAX_REQUEST_LINE = 4 * 1024 * 1024;
+
+enum class LineRead { line, too_long, end };
+
+// The next line of `in` without its "\n", read a piece at a time: past `cap`
+// bytes the rest of the line is skipped, not kept. A last line without "\n"
+// still counts.
+LineRead read_request_line(std::istream& in, std::string& line, std::size_t cap) {
+  line.clear();
+  bool too_long = false, any = false;
+  char piece[64 * 1024];
+  for (;;) {
+    in.getline(piece, sizeof piece);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    // A "\n" reached is counted in `got`; a full piece sets only failbit, the
+    // end of input eofbit.
+    const bool ended = !in.fail() && !in.eof();
+    const bool full = in.fail() && !in.eof() && !in.bad();
+    const std::size_t bytes = ended ? got - 1 : got;
+    any = any || got > 0;
+    if (!too_long && line.size() + bytes > cap) {
+      too_long = true;
+      std::string().swap(line);
+    }
+    if (!too_long) line.append(piece, bytes);
+    if (!full) break;
+    in.clear();  // the line goes on
+  }
+  if (!any) return LineRead::end;
+  return too_long ? LineRead::too_long : LineRead::line;
+}
 
 class StdoutHost final : public qv::Host {
  public:
@@ -36,9 +74,12 @@ class StdoutHost final : public qv::Host {
   }
   void bring_window_forward() override { write_line(qv::ordered_json{{"event", "host://window-forward"}, {"payload", nullptr}}); }
   void quit() override { write_line(qv::ordered_json{{"event", "host://quit"}, {"payload", nullptr}}); }
-  // The host holds no lock; the line shows a test that the call was made.
-  void release_single_instance() override {
-    write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+  // The host holds no lock; the line shows a test that the lock would have
+  // been given up, which happens only once the successor has started.
+  qv::Result<qv::Unit> start_successor(const std::function<qv::Result<qv::Unit>()>& start) override {
+    auto started = start();
+    if (started) write_line(qv::ordered_json{{"event", "host://release-single-instance"}, {"payload", nullptr}});
+    return started;
   }
 
   void begin_call() {
@@ -46,10 +87,7 @@ class StdoutHost final : public qv::Host {
     ++open_calls_;
   }
   void answer(const qv::ordered_json& id, const qv::Answer& answer) {
-    qv::ordered_json line{{"id", id}};
-    if (answer) line["ok"] = *answer;
-    else line["error"] = answer.failure().message;
-    write_line(line);
+    write_line(qv::host_answer_line(id, answer));
     std::lock_guard lock(mutex_);
     --open_calls_;
     idle_.notify_all();
@@ -70,34 +108,40 @@ class StdoutHost final : public qv::Host {
 int main(int argc, char** argv) {
   qv::Settings settings = qv::compiled_settings();
   for (int i = 1; i < argc; ++i) {
+#ifdef QV_TEST_BUILD
     auto applied = qv::override_setting(settings, argv[i]);
+#else
+    const qv::Result<qv::Unit> applied = qv::fail(std::string("a release build takes no settings: ") + argv[i]);
+#endif
     if (!applied) {
       std::fprintf(stderr, "qv-host: %s\n", applied.failure().message.c_str());
       return 2;
     }
   }
   qv::prepare_process();
+  qv::start_runtime();
   static StdoutHost host;
   static const qv::Settings kept = settings;
   static const qv::CommandContext ctx{kept, host};
 
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.empty()) continue;
-    auto request = qv::parse_json_noting_duplicates(line);
-    if (!request || !request->value.is_object() || !request->value.contains("cmd") ||
-        !request->value["cmd"].is_string()) {
-      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", "qv-host: not a request"}});
+  for (LineRead read; (read = read_request_line(std::cin, line, MAX_REQUEST_LINE)) != LineRead::end;) {
+    if (read == LineRead::too_long) {
+      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", "qv-host: request line too long"}});
       continue;
     }
-    const qv::ordered_json id = qv::as_answer(request->value.value("id", qv::json()));
-    const std::string cmd = request->value["cmd"].get<std::string>();
+    if (line.empty()) continue;
+    auto request = qv::read_host_request(line);
+    if (!request) {
+      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", qv::kNotARequest}});
+      continue;
+    }
+    const qv::ordered_json id = request->id;
     host.begin_call();
     auto reply = [id](qv::Answer answer) { host.answer(id, answer); };
-    auto args = qv::arguments_of(std::move(*request), "args");
-    if (qv::dispatch_test_command(ctx, cmd, args, reply)) continue;
-    if (!qv::dispatch_command(ctx, cmd, std::move(args), reply))
-      host.answer(id, qv::command_not_found(cmd));
+    if (qv::dispatch_test_command(ctx, request->cmd, request->args, reply)) continue;
+    if (!qv::dispatch_command(ctx, request->cmd, std::move(request->args), reply))
+      host.answer(id, qv::command_not_found(request->cmd));
   }
   host.wait_for_all_answers();
   std::fflush(stdout);

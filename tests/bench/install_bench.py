@@ -3,11 +3,12 @@
 qv-host from the stand-in over loopback HTTPS, beside `curl -o` followed by
 `minisign -V` of the same file.
 
-    python3 tests/bench/install_bench.py [--mib 256] [--runs 3]
+    python3 tests/bench/install_bench.py [--mib 256] [--runs 7]
 
-Prints the wall time of both and qv-host's peak resident memory (VmHWM).
-Goal: the install no slower than curl plus minisign, and the peak no more
-than the installer's size plus 64 MiB.
+The two take turns, the first of each pair alternating. Prints each run,
+min/median/max of both, qv-host's peak resident memory (VmHWM) and the
+ratio of the medians. Goals: the install at most 0.7 times curl plus
+minisign, and the peak no more than the installer's size plus 64 MiB.
 """
 
 import argparse
@@ -15,6 +16,7 @@ import json
 import os
 import pathlib
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -59,7 +61,7 @@ def peak_kib(pid):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mib", type=int, default=256)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-install-bench-"))
     try:
@@ -76,28 +78,47 @@ def main():
         sig = folder / "setup.minisig"
         sig.write_text(release.signature)
         print(f"installer: {size / 1048576:.1f} MiB")
-        for run in range(1, args.runs + 1):
+
+        def reference():
             out = folder / "curl.bin"
             start = time.monotonic()
             subprocess.run(["curl", "-sS", "--cacert", standin.ca_file, "-o", str(out), url], check=True)
             subprocess.run(["minisign", "-V", "-q", "-p", str(key.public_file), "-x", str(sig), "-m", str(out)],
                            check=True)
-            reference = time.monotonic() - start
+            took = time.monotonic() - start
             out.unlink()
+            return took, ""
 
+        def launcher():
             host = TimedHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
             start = time.monotonic()
             local = host.ok("game_install", {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
                                              "updater": f"{standin.base}/files/{release.manifest_path}",
                                              "pubkey": key.pubkey}, timeout=600)
-            launcher = time.monotonic() - start
+            took = time.monotonic() - start
             phases = "  ".join(f"{p} +{t - start:.2f}" for p, t in host.phase_times.items())
             peak = peak_kib(host.proc.pid) / 1024
             host.stop()
             assert local["installed"], local
-            print(f"run {run}: curl+minisign {reference:.2f} s   qv-host install {launcher:.2f} s   "
-                  f"qv-host peak {peak:.0f} MiB (limit {size / 1048576 + 64:.0f} MiB)\n"
-                  f"       phases: {phases}")
+            peaks.append(peak)
+            return took, f"peak {peak:.0f} MiB; phases {phases}"
+
+        times = {"curl+minisign": [], "qv-host install": []}
+        peaks = []
+        sides = [("curl+minisign", reference), ("qv-host install", launcher)]
+        for run in range(1, args.runs + 1):
+            # Alternate which goes first, so neither always meets a warm or a cold machine.
+            for name, side in (sides if run % 2 else sides[::-1]):
+                took, note = side()
+                times[name].append(took)
+                print(f"run {run}: {name:15s} {took:.2f} s  {note}", flush=True)
+        print()
+        for name, values in times.items():
+            print(f"{name:15s} min {min(values):.2f}  median {statistics.median(values):.2f}  max {max(values):.2f} s")
+        print(f"qv-host peak    min {min(peaks):.0f}  median {statistics.median(peaks):.0f}  max {max(peaks):.0f} MiB "
+              f"(limit {size / 1048576 + 64:.0f} MiB)")
+        ratio = statistics.median(times["qv-host install"]) / statistics.median(times["curl+minisign"])
+        print(f"ratio of medians (qv-host / curl+minisign): {ratio:.2f}  (goal: at most 0.70)")
         standin.stop()
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -144,7 +144,8 @@ test('uninstall asks first; play closes the other running game, then starts, min
   // Another game runs: the play closes it first, with a notice.
   await page.evaluate(async () => { await __SHELL__.core.invoke('game_launch', { productName: 'JX-Alder 3D' }); await refreshLocal(); });
   assert.deepEqual((await cards(page))[0], ['jx-alder-3d', 'กำลังเล่นอยู่', 'dot run']);
-  await page.evaluate(() => { window.__calls.length = 0; });
+  // The local poll only when the test asks for it.
+  await page.evaluate(() => { window.__calls.length = 0; stopTimers(); });
   await page.click('#actBtn');
   // The mock takes 1.2 s to close a game: the button stays busy meanwhile.
   await page.waitForSelector('#toasts .toast');
@@ -155,8 +156,14 @@ test('uninstall asks first; play closes the other running game, then starts, min
     { cmd: 'game_close', args: { productName: 'JX-Alder 3D', exe: 'jx-alder3d-play.exe' } },
     { cmd: 'game_launch', args: { productName: 'JX-Cedar 3D', exe: 'jx-cedar-play.exe' } }]);
   assert.deepEqual((await toasts(page))[1], ['toast ok', 'กำลังเปิด JX-Cedar 3D…']);
-  assert.deepEqual(await page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled,
-    document.getElementById('actUninstall').hidden]), ['btn play running', true, true]);
+  // Busy until the local state shows the game running, so that no stale
+  // answer can offer "Play" again meanwhile.
+  const actState = () => page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled,
+    document.getElementById('actUninstall').hidden]);
+  assert.deepEqual(await actState(), ['btn play running busy', true, true]);
+  await page.evaluate(() => refreshLocal());
+  assert.deepEqual(await actState(), ['btn play running', true, true]);
+  await page.evaluate(() => startTimers());
   // Played just now: first of its group. The cards take their new places
   // without replaying their entrance.
   assert.deepEqual((await cards(page)).map((c) => c.slice(0, 2)),

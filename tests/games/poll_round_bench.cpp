@@ -1,13 +1,16 @@
 // Benchmark, not a test: one poll round of the page (the local state of 50
 // games, as game_local answers it) on a machine running several hundred
-// processes. Shows how many process-list refreshes a round costs and how long
-// a round takes. Usage: games-poll-bench [games] [processes] [rounds]
+// processes. Shows how many process-list refreshes a round costs, how long
+// the cold first round takes, the rounds after it (min/median/max) and one
+// refresh of the process list on its own (min/median/max).
+// Usage: games-poll-bench [games] [processes] [rounds]
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,8 +42,8 @@ double ms_since(Clock::time_point start) {
 
 int main(int argc, char** argv) {
   const int games = argc > 1 ? std::atoi(argv[1]) : 50;
-  const int processes = argc > 2 ? std::atoi(argv[2]) : 400;
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  const int processes = argc > 2 ? std::atoi(argv[2]) : 450;
+  const int rounds = std::max(2, argc > 3 ? std::atoi(argv[3]) : 7);
 
   std::string pattern = (fs::temp_directory_path() / "qv-bench-XXXXXX").string();
   const fs::path root = mkdtemp(pattern.data());
@@ -68,20 +71,31 @@ int main(int argc, char** argv) {
   }
   std::printf("%d games, %zu processes running (%zu started here)\n", games, qv::platform::list_processes().size(),
               children.size());
-  double total = 0;
+  std::vector<double> later;
   for (int r = 0; r < rounds; ++r) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the list has aged, as between the page's polls
     const auto refreshes = qv::process_table_refreshes();
     const auto start = Clock::now();
     for (int i = 0; i < games; ++i) (void)qv::local_game_info("Game " + std::to_string(i), "game.exe");
     const double ms = ms_since(start);
-    total += ms;
-    std::printf("round %d: %.2f ms, %llu process-list refresh(es)\n", r + 1, ms,
+    if (r > 0) later.push_back(ms);
+    std::printf("round %d%s: %.2f ms, %llu process-list refresh(es)\n", r + 1, r == 0 ? " (cold)" : "", ms,
                 static_cast<unsigned long long>(qv::process_table_refreshes() - refreshes));
   }
-  const auto start = Clock::now();
-  (void)qv::find_game_pids("/none", 0);
-  std::printf("one refresh alone: %.2f ms; mean round: %.2f ms\n", ms_since(start), total / rounds);
+  std::vector<double> refresh;
+  for (int i = 0; i < 20; ++i) {
+    const auto start = Clock::now();
+    (void)qv::find_game_pids("/none", 0);
+    refresh.push_back(ms_since(start));
+  }
+  const auto spread = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "min %.2f  median %.2f  max %.2f ms", v.front(), v[v.size() / 2], v.back());
+    return std::string(text);
+  };
+  std::printf("rounds after the first: %s\none refresh alone (20 times): %s\n", spread(later).c_str(),
+              spread(refresh).c_str());
 
   for (const pid_t pid : children) kill(pid, SIGKILL);
   for (const pid_t pid : children) waitpid(pid, nullptr, 0);

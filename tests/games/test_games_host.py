@@ -230,16 +230,19 @@ class LocalState(GamesTest):
                          dict(want, installed=False, exe=None), "no executable without exe or icon")
         self.assertEqual(list(h.ok("game_local", productName="Demo")), list(want))
 
-    def test_a_running_game_is_matched_by_its_path_in_any_letter_case(self):
+    def test_a_running_game_is_matched_by_its_file_in_any_letter_case_or_linked_folder(self):
         exe = self.add_game(icon=False)
         os.link(exe, exe.parent / "DEMO.EXE")  # the same file under the registry's spelling
         (self.root / "Elsewhere").symlink_to(exe.parent)
+        (self.root / "Copy").mkdir()
+        shutil.copy(exe, self.root / "Copy" / "demo.exe")
         game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
         try:
             wait_until(lambda: pids_running(exe), "the game runs")
             h = self.host()  # a new host's first read takes a fresh list
             cases = [(str(exe.parent / "DEMO.EXE"), True), (str(exe), True),
-                     (str(self.root / "Elsewhere" / "demo.exe"), False)]
+                     (str(self.root / "Elsewhere" / "demo.exe"), True),
+                     (str(self.root / "Copy" / "demo.exe"), False)]
             for icon, running in cases:
                 self.set_value("Demo", "DisplayIcon", f'"{icon}",0')
                 state = h.ok("game_local", productName="Demo")
@@ -283,6 +286,23 @@ class Launch(GamesTest):
         h.close()
         self.assertEqual(h.proc.returncode, 0)
         self.assertEqual(pids_running(exe), [pid], "the game outlives the launcher")
+
+    def test_a_game_under_a_linked_folder_is_seen_running_and_closed(self):
+        exe = self.add_game()
+        linked = self.root / "Linked"
+        linked.symlink_to(exe.parent)
+        self.set_value("Demo", "InstallLocation", str(linked))
+        self.set_value("Demo", "DisplayIcon", f'"{linked / exe.name}",0')
+        h = self.host()
+        self.assertIsNone(h.ok("game_launch", productName="Demo"))
+        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
+        self.assertEqual(h.ok("game_local", productName="Demo")["exe"], str(linked / exe.name))
+        self.assertEqual(h.error("game_launch", productName="Demo"), "เกมนี้เปิดอยู่แล้ว")
+        self.assertEqual(len(self.started_pids(exe)), 1, "no second copy")
+        self.assertEqual(h.error("game_install", gameId="demo", productName="Demo", updater="https://127.0.0.1:9/m",
+                                 pubkey="k"), "ปิดเกมก่อนแล้วค่อยอัปเดต")
+        self.assertIs(h.ok("game_close", productName="Demo"), True)
+        self.assertEqual(pids_running(exe), [])
 
     def test_launch_failures(self):
         h = self.host()

@@ -173,6 +173,8 @@ class RepliesTest(ApiTestCase):
             ("cut short", {"cut_after": 10}),
             ("invalid UTF-8", {"body_base64": base64.b64encode(b'{"message":"\xff\xfe"}').decode()}),
             ("two values", {"body": "{} {}"}),
+            # 120 KB, far under the size cap, but nested past any depth worth reading.
+            ("nested 60,000 levels", {"body": "[" * 60000 + "]" * 60000}),
         ]
         for name, fault in cases:
             with self.subTest(name):
@@ -244,7 +246,10 @@ class PathRulesTest(ApiTestCase):
         self.standin.reset()
         cases = [("", True, True), ("/qv", True, True), ("/QV/games", True, True), ("/qx/games", True, True),
                  ("/qv/../admin", True, True), ("/qv/a..b", True, True), ("qv/games", True, True),
-                 ("/qv/games?x=1", True, False)]
+                 ("/qv/games?x=1", True, False),
+                 # The address sent would not be the one checked: a NUL ends it, "#" starts a part never sent.
+                 ("/qv/logout\u0000x", True, True), ("/qv/logout#x", True, True), ("/qv/games?x=1#y", True, True),
+                 ("/qv/logout\n", True, True), ("/qv/a\u007fb", True, True)]
         for path, post_refused, get_refused in cases:
             with self.subTest(path):
                 if post_refused:

@@ -7,13 +7,13 @@ import http.client
 import json
 import os
 import pathlib
-import shutil
 import socket
 import ssl
 import time
 import unittest
 import urllib.parse
 
+from fake_browser import browser_env
 from harness import QvHost, HostTestCase, private_env
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -50,18 +50,15 @@ def split_reply(reply):
 class DiscordLogin(HostTestCase):
     def setUp(self):
         super().setUp()
-        bin_dir = self.folder / "browser-bin"
-        bin_dir.mkdir()
-        shutil.copy(HERE / "fake_browser.py", bin_dir / "xdg-open")
         self.record = self.folder / "browser.jsonl"
         self.page = self.folder / "browser-page.json"
-        self.env = private_env(self.folder / "host")
-        self.env.update(PATH=f"{bin_dir}:{os.environ['PATH']}", QV_BROWSER_RECORD=str(self.record),
-                        QV_BROWSER_PAGE=str(self.page), QV_BROWSER_CA=self.standin.ca_file)
+        self.env = browser_env(private_env(self.folder / "host"), self.folder / "desktop")
+        self.env.update(QV_BROWSER_RECORD=str(self.record), QV_BROWSER_PAGE=str(self.page),
+                        QV_BROWSER_CA=self.standin.ca_file)
         self.prefix = self.standin.base + "/discord/"
 
-    def host(self, follow=False):
-        env = dict(self.env, QV_BROWSER_FOLLOW="1" if follow else "0")
+    def host(self, follow=False, env=None):
+        env = dict(env or self.env, QV_BROWSER_FOLLOW="1" if follow else "0")
         host = QvHost(self.folder / "host", [f"--api-base={self.standin.api_base}",
                                              f"--ca-file={self.standin.ca_file}",
                                              f"--discord-login-prefix={self.prefix}"], env=env)
@@ -196,6 +193,18 @@ class DiscordLogin(HostTestCase):
         self.standin.fault(START, times=1, close_before_head=True)
         self.assertEqual(host.call("qv_discord_login", timeout=WAIT)["ok"]["code"], "OFFLINE")
         self.assertFalse(self.record.exists())
+
+    def test_a_browser_that_cannot_be_opened_fails_at_once_and_closes_the_listener(self):
+        no_browser = dict(self.env, XDG_DATA_HOME=str(self.folder / "empty"), XDG_CONFIG_HOME=str(self.folder / "empty"))
+        host = self.host(env=no_browser)
+        failure = host.error("qv_discord_login", timeout=WAIT)
+        prefix = "เปิดเบราว์เซอร์ไม่ได้: "
+        self.assertTrue(failure.startswith(prefix) and len(failure) > len(prefix), failure)
+        with self.assertRaises(ConnectionRefusedError):
+            loopback(self.port_of(), b"GET /qv-callback?ticket=t HTTP/1.1\r\n\r\n")
+        self.assertFalse(self.record.exists())
+        self.assertIsNone(host.ok("qv_discord_cancel"))
+        self.assertEqual(host.events, [])
 
     def test_cancel_while_waiting_and_the_port_then_refuses(self):
         host = self.host()

@@ -287,6 +287,7 @@ class ManifestAndDownloadTest(InstallTestCase):
             ("no server", closed, None, "เชื่อมต่อ server ไม่ได้"),
             ("html 404", url, dict(status=404, body="<html>not here</html>"), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
             ("body cut short", url, dict(cut_after=10), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
+            ("nested too deep", url, dict(body="[" * 60000 + "]" * 60000), "ข้อมูลอัปเดตของเกมไม่ถูกต้อง"),
             ("no signature", url, dict(json={"platforms": {"windows-x86_64": {"url": "https://x/s.exe"}}}),
              "ไม่พบลายเซ็นของไฟล์ติดตั้ง"),
             ("numeric url", url, dict(json={"platforms": {"windows-x86_64": {"url": 1, "signature": "s"}}}),
@@ -326,6 +327,29 @@ class ManifestAndDownloadTest(InstallTestCase):
                 self.assertEqual(self.progress(host), [("download", 0, 0)])
                 self.assertEqual(self.installer_folder().exists(), folder_made)
                 self.assertEqual(self.left_installers(), [])
+
+
+    def test_installer_address_must_be_https(self):
+        host = self.start_host()
+        release = self.publish()
+        manifest = json.loads((self.files / release.manifest_path).read_text())
+        https = manifest["platforms"]["windows-x86_64"]["url"]
+        installer = f"/files/{release.installer_path}"
+        for name, url in [("plain http", https.replace("https://", "http://")),
+                          ("a file", "file:///etc/passwd"), ("no scheme", "//" + https.split("//", 1)[1])]:
+            with self.subTest(name):
+                self.standin.reset()
+                manifest["platforms"]["windows-x86_64"]["url"] = url
+                self.standin.fault(f"/files/{release.manifest_path}", times=1, json=manifest)
+                host.events.clear()
+                self.assertEqual(host.error("game_install", self.install_args(release)),
+                                 "URL ไฟล์ติดตั้งต้องเป็น https")
+                self.assertEqual(self.progress(host), [])
+                self.assertEqual(self.standin.requests(installer), [])
+        # The scheme's letter case is the client's business: it fetches this one.
+        manifest["platforms"]["windows-x86_64"]["url"] = https.replace("https://", "HTTPS://")
+        self.standin.fault(f"/files/{release.manifest_path}", times=1, json=manifest)
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
 
 
 class SampleReleasesTest(unittest.TestCase):

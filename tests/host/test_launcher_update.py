@@ -118,6 +118,8 @@ class LauncherUpdateTest(HostTestCase):
             self.assertEqual(error, failure)
         else:
             self.assertTrue(error.startswith(failure) and len(error) > len(failure), error)
+        self.assertNotIn("host://release-single-instance", [e["event"] for e in host.events],
+                         "the single-instance lock stays with the running launcher")
         # Still running, nothing started and nothing left behind.
         self.assertEqual(host.ok("app_version"), "1.0.16")
         self.assertEqual(self.tmp_entries(host), [])

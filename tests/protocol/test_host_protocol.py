@@ -8,12 +8,15 @@ import unittest
 BIN = os.environ.get("QV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 
 
-def run_host(lines, *settings):
+def run_host(lines, *settings, text=None):
+    """`lines` each with "\\n", or the raw input `text`."""
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CONFIG_HOME=home + "/config",
                    TMPDIR=home, XDG_RUNTIME_DIR=home)
-        done = subprocess.run([os.path.join(BIN, "qv-host"), *settings], input="".join(l + "\n" for l in lines),
-                              capture_output=True, text=True, env=env, timeout=60)
+        if text is None:
+            text = "".join(l + "\n" for l in lines)
+        done = subprocess.run([os.path.join(BIN, "qv-host"), *settings], input=text, capture_output=True,
+                              text=True, env=env, timeout=60)
     return done.returncode, [json.loads(l) for l in done.stdout.splitlines()], done.stderr
 
 
@@ -35,6 +38,31 @@ class HostProtocol(unittest.TestCase):
         self.assertEqual(by_id["4"]["error"], "invalid args `path` for command `qv_get`: missing required key path")
         self.assertEqual(by_id["null"], {"id": None, "error": "qv-host: not a request"})
         self.assertEqual(len(out), 5)
+
+    def test_outsized_requests_get_an_error_and_the_next_line_is_read(self):
+        deep = "[" * 200000 + "]" * 200000
+        padding = "x" * (5 * 1024 * 1024)
+        code, out, _ = run_host([
+            '{"id":%s,"cmd":"app_version","args":{}}' % deep,
+            '{"id":1,"cmd":"app_version","args":{"x":%s}}' % deep,
+            '{"id":2,"cmd":"app_version","args":{},"pad":"%s"}' % padding,
+            '{"id":3,"cmd":"app_version","args":{}}',
+        ])
+        self.assertEqual(code, 0)
+        self.assertEqual(out, [{"id": None, "error": "qv-host: not a request"},
+                               {"id": None, "error": "qv-host: not a request"},
+                               {"id": None, "error": "qv-host: request line too long"},
+                               {"id": 3, "ok": "1.0.16"}])
+
+    def test_a_line_at_the_cap_and_a_last_line_without_newline_are_read(self):
+        def request(call_id, size):
+            head = '{"id":%d,"cmd":"app_version","args":{},"pad":"' % call_id
+            return head + "x" * (size - len(head) - 2) + '"}'
+        cap = 4 * 1024 * 1024
+        code, out, _ = run_host([], text=request(1, cap) + "\n" + request(2, cap + 1) + "\n" + request(3, 100))
+        self.assertEqual(code, 0)
+        self.assertEqual(out, [{"id": 1, "ok": "1.0.16"}, {"id": None, "error": "qv-host: request line too long"},
+                               {"id": 3, "ok": "1.0.16"}])
 
     def test_waits_for_running_tasks_after_input_ends(self):
         # Nothing listens on port 9: the task answers after stdin has closed.

@@ -28,7 +28,6 @@ import socketserver
 import ssl
 import sqlite3
 import sys
-import tempfile
 import threading
 import urllib.parse
 
@@ -242,7 +241,7 @@ def main():
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
 
-    cert_dir = args.certs or tempfile.mkdtemp(prefix="qv-standin-certs-")
+    cert_dir = args.certs or standin.temp_folder("qv-standin-certs-")
     paths = certs.paths_in(cert_dir) if certs.have_certs(cert_dir) else certs.make_test_certs(cert_dir)
     load_routes()
     server = StandinServer(("127.0.0.1", args.port), tls_context(paths),
@@ -262,8 +261,12 @@ def main():
     signal.signal(signal.SIGINT, stop)
     if args.stdin_ends:
         threading.Thread(target=lambda: (sys.stdin.read(), stop()), daemon=True).start()
-    server.serve_forever(poll_interval=0.1)
-    server.server_close()
+    try:
+        server.serve_forever(poll_interval=0.1)
+        server.server_close()
+    finally:
+        # What this run made goes with it, however it ends.
+        standin.remove_temp_folders()
     os._exit(0)
 
 

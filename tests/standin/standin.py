@@ -45,11 +45,26 @@ Faults are scripted through the control routes (never recorded):
 
 import json
 import re
+import shutil
+import tempfile
 import threading
 import urllib.parse
 
 ROUTES = []  # (method, compiled pattern, handler), first match wins
 SETUPS = []  # functions run with the server once it is built (tables, sample data)
+TEMP_FOLDERS = []  # made for this run; removed when the server ends
+
+
+def temp_folder(prefix):
+    """A new folder in the temporary folder that lasts as long as the server."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    TEMP_FOLDERS.append(folder)
+    return folder
+
+
+def remove_temp_folders():
+    while TEMP_FOLDERS:
+        shutil.rmtree(TEMP_FOLDERS.pop(), ignore_errors=True)
 
 
 def on_start(setup):

@@ -101,6 +101,16 @@ test('every RE row keeps its detail unchanged, whatever it holds', () => {
   assert.equal(m.RE.length, 13);
 });
 
+test('install failures without a detail have English rows', () => {
+  const m = load('en');
+  const cases = [
+    ['URL ไฟล์ติดตั้งต้องเป็น https', 'The installer URL must be https'],
+    ['updater URL ต้องเป็น https', 'The updater URL must be https'],
+    ['ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต', 'Download failed — check your internet'],
+  ];
+  for (const [th, en] of cases) assert.equal(m.tr(th), en, th);
+});
+
 test('trMsg: message with English beats the code, the code beats a Thai message, the fallback comes last', () => {
   const m = load('en');
   const en = [

@@ -125,6 +125,70 @@ class FakePointer:
         self.x11.XCloseDisplay(self.dpy)
 
 
+class WindowPixels:
+    """A window's pixels as the X server holds them: what the user sees."""
+
+    def __init__(self, display):
+        import ctypes
+        self.ctypes = ctypes
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                        ("create_image", ctypes.c_void_p),
+                        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+        self.XImage = XImage
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise AssertionError("cannot open " + display)
+
+    def grab(self, wid, x, y, width, height):
+        """(width, height, rows of (r, g, b) tuples) of a part of the window
+        `wid` ("0x...")."""
+        image = self.x11.XGetImage(self.dpy, int(wid, 16), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise AssertionError("cannot read the pixels of window " + wid)
+        try:
+            xi = image.contents
+            if xi.bits_per_pixel != 32 or xi.byte_order != 0:
+                raise AssertionError("unexpected pixel layout: %d bits, byte order %d"
+                                     % (xi.bits_per_pixel, xi.byte_order))
+            raw = self.ctypes.string_at(xi.data, xi.bytes_per_line * height)
+            rows = []
+            for r in range(height):
+                line = raw[r * xi.bytes_per_line:r * xi.bytes_per_line + width * 4]  # B, G, R, unused
+                rows.append(list(zip(line[2::4], line[1::4], line[0::4])))
+        finally:
+            xi.destroy_image(self.ctypes.addressof(xi))
+        return width, height, rows
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+def encode_png(width, height, rows):
+    """An 8-bit RGB PNG of rows of (r, g, b) tuples."""
+    import struct
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 3)) + chunk(b"IEND", b""))
+
+
 def launcher_pids(home):
     """Our launcher's processes: its executable, started with our HOME."""
     pids = []
@@ -143,6 +207,10 @@ def launcher_pids(home):
 
 
 class RealWindow(unittest.TestCase):
+    # What a subclass adds: the stand-in's environment, the launcher's arguments.
+    standin_env = {}
+    extra_args = []
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="qv-window-")
@@ -173,11 +241,14 @@ class RealWindow(unittest.TestCase):
 
         standin = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "standin", "server.py"),
                                     "--certs", os.path.join(cls.tmp, "certs"), "--stdin-ends"],
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                   env=dict(env, **cls.standin_env))
         cls.procs.append(standin)
         info = json.loads(standin.stdout.readline())
+        cls.standin_info = info
         cls.launcher_args = ["--automation", "--api-base=" + info["api_base"], "--ca-file=" + info["ca_file"],
-                             "--picture-host=" + info["picture_host"]]
+                             "--picture-host=" + info["picture_host"]] + [a.replace("{base}", info["base"])
+                                                                          for a in cls.extra_args]
 
         port = free_port()
         cls.driver_log = open(os.path.join(cls.tmp, "webdriver.log"), "w")
@@ -307,6 +378,10 @@ class RealWindow(unittest.TestCase):
             for cmd, args, want in cases:
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke(arguments[0], arguments[1])", cmd, args), want,
                                  cmd)
+            # Arguments nested past any depth a call needs are refused before any command runs.
+            deep = "(() => { let v = 1; for (let i = 0; i < 1000; i++) v = [v]; return v; })()"
+            self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {x: %s})" % deep),
+                             {"error": "the shell could not read the arguments"})
             # The settings given on the command line: the API is the stand-in's.
             r = wd.run_async("__SHELL__.core.invoke('qv_api', {path: '/qv/login',"
                              " body: {identifier: 'demo', password: 'not-the-password'}})")
@@ -482,16 +557,46 @@ class RunLauncher(unittest.TestCase):
             self.assertIn("no display here", r.stdout)
             self.assertIn("the maker's servers are stood in for at https://127.0.0.1:", r.stdout)
             self.assertIn("QV-GAME: unknown setting: no-such-setting", r.stderr)
-            left = []
-            for entry in filter(str.isdigit, os.listdir("/proc")):
-                try:
-                    with open("/proc/%s/environ" % entry, "rb") as f:
-                        if ("TMPDIR=" + tmp).encode() in f.read().split(b"\0"):
-                            left.append(entry)
-                except OSError:
-                    pass
-            self.assertEqual(left, [])
+            self.assertEqual(self.processes_of_run(tmp), [])
             self.assertEqual([n for n in os.listdir(tmp) if n.startswith("qv-run.")], [])
+
+    @staticmethod
+    def processes_of_run(tmp):
+        """Live processes started with this run's temporary folder."""
+        found = []
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if ("TMPDIR=" + tmp).encode() in f.read().split(b"\0"):
+                        with open("/proc/%s/cmdline" % entry, "rb") as c:
+                            found.append(c.read().replace(b"\0", b" ").decode(errors="replace").strip())
+            except (OSError, IndexError):
+                pass
+        return found
+
+    def test_a_window_run_ended_leaves_no_process_and_no_folder(self):
+        script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
+        build = os.path.dirname(os.path.dirname(LAUNCHER))
+        with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
+                   "XDG_RUNTIME_DIR": tmp}
+            run = subprocess.Popen([script, build], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+            try:
+                # The page is loading once the window's web process runs.
+                wait_for("the launcher's page", lambda: any("WebKitWebProcess" in p for p in self.processes_of_run(tmp)))
+            finally:
+                run.terminate()
+                run.wait(60)
+            try:
+                wait_for("the run's processes to end", lambda: not self.processes_of_run(tmp), limit=15)
+            except AssertionError:
+                pass  # the comparison below names them
+            self.assertEqual(self.processes_of_run(tmp), [])
+            self.assertEqual([n for n in os.listdir(tmp) if n.startswith(("qv-run.", "qv-standin-"))], [])
 
 
 if __name__ == "__main__":

@@ -34,7 +34,9 @@ Task<Result<json>> api_call(const Settings& settings, std::string path, std::opt
   request.body = to_text(request_object(body, carried));
   request.time_limit = 30s;
   request.max_body = kMaxReplyBytes;
-  const HttpResponse response = co_await fetch(http_client(settings), std::move(request));
+  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  const HttpResponse& response = *fetched;
 
   const bool is_logout = path == LOGOUT_PATH;
   // A sign-out is never reported while the session stays behind: the page
@@ -64,8 +66,9 @@ Task<Result<json>> api_get(const Settings& settings, std::string path) {
   request.url = settings.api_base + path;
   request.time_limit = 20s;
   request.max_body = kMaxReplyBytes;
-  const HttpResponse response = co_await fetch(http_client(settings), std::move(request));
-  std::optional<json> reply = reply_value(response);
+  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  std::optional<json> reply = reply_value(*fetched);
   if (!reply) co_return offline_reply();
   co_return std::move(*reply);
 }

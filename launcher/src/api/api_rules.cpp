@@ -1,11 +1,17 @@
 #include "api/api_rules.h"
 
+#include "core/text.h"
+#include "core/utf8.h"
+
 namespace qv {
 
 bool is_api_path(std::string_view path, ApiMethod method) {
   if (path.size() < 4 || !path.starts_with("/qv/")) return false;
   if (path.find("..") != std::string_view::npos) return false;
   if (method == ApiMethod::post && path.find('?') != std::string_view::npos) return false;
+  if (path.find('#') != std::string_view::npos) return false;
+  for (const char32_t c : decode_utf8(path))
+    if (is_control_character(c)) return false;
   return true;
 }
 

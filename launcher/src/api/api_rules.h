@@ -16,7 +16,10 @@ enum class ApiMethod { post, get };
 
 // A path the page may request: at least 4 bytes, begins with "/qv/", holds
 // no ".." anywhere; a post's path also holds no "?" (no query strings in
-// posts). Compared as bytes, so "/QV/" is refused.
+// posts). Compared as bytes, so "/QV/" is refused. A control character or a
+// "#" anywhere refuses it too: the address sent would not be the one
+// checked (a NUL ends it for the HTTP library, a "#" starts a part that is
+// never sent).
 bool is_api_path(std::string_view path, ApiMethod method);
 
 // The failure text of a refused path (English, unlike every other text).

@@ -56,8 +56,13 @@ Task<Answer> qv_discord_login(const CommandContext& ctx) {
   if (url.size() < prefix.size() || !url.starts_with(prefix))
     co_return as_answer(bad_start_reply());
 
-  auto browser = platform::open_url_in_browser(url);
-  if (!browser) co_return fail("เปิดเบราว์เซอร์ไม่ได้: " + browser.failure().message);
+  // Named, not a temporary in the co_await: see install_game.
+  auto open_browser = [url] { return platform::open_url_in_browser(url); };
+  const auto opened_browser = co_await run_blocking(open_browser);
+  if (!opened_browser) co_return opened_browser.failure();
+  // Nothing waits yet: the listener closes as the command ends, and the slot
+  // of the cancel handle is left as it was.
+  if (!*opened_browser) co_return fail("เปิดเบราว์เซอร์ไม่ได้: " + opened_browser->failure().message);
 
   auto handle = listener->cancel_handle();
   const std::uint64_t own_handle = handle->id();

@@ -183,6 +183,14 @@ HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::perform(const HttpRequest& request) const {
   HttpResponse response;
+  // libcurl reads the address up to its first NUL: what a caller checked
+  // must be what is requested.
+  for (const char c : request.url) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      response.error = "the address holds a control character";
+      return response;
+    }
+  }
   CurlHandle handle;
   {
     std::lock_guard lock(template_->mutex);
@@ -274,7 +282,7 @@ const HttpClient& http_client(const Settings& settings) {
   return *client;
 }
 
-Task<HttpResponse> fetch(const HttpClient& client, HttpRequest request) {
+Task<Result<HttpResponse>> fetch(const HttpClient& client, HttpRequest request) {
   auto work = [&client, request = std::move(request)] { return client.perform(request); };
   co_return co_await run_blocking(std::move(work));
 }

@@ -15,8 +15,8 @@
 //
 // Threads: `perform` blocks, so it runs on the blocking pool, never on the
 // runtime's workers: `co_await fetch(client, request)` does that, or call
-// `perform` inside `run_blocking`. Any number of requests may run at once on
-// one client; each has its own transfer. The callbacks of a request run on
+// `perform` inside `run_blocking`. Requests on one client run at once, as
+// many as the blocking pool has threads; each has its own transfer. The callbacks of a request run on
 // the thread that performs it.
 //
 // Nothing here logs a request or reply: bodies may hold the session.
@@ -65,7 +65,7 @@ struct HttpBodySink {
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::get;
-  std::string url;                   // must be https://…; any other scheme fails as no_head
+  std::string url;                   // https://… without control characters, else no_head
   std::vector<std::string> headers;  // extra header lines, "Name: value"
   std::string body;                  // sent with a post (may be empty); ignored for a get
   // Limit for the whole exchange, connect included; nothing: no limit.
@@ -137,7 +137,9 @@ const HttpClient& http_client(const Settings& settings);
 
 // `client.perform(request)` on the blocking pool, awaited. The client must
 // live until the process ends (HTTP_CLIENT and other function-local statics
-// do); the request is owned by the transfer.
-Task<HttpResponse> fetch(const HttpClient& client, HttpRequest request);
+// do); the request is owned by the transfer. Fails with the system's text
+// only when the pool cannot run the transfer; the caller's command then
+// fails with that text.
+Task<Result<HttpResponse>> fetch(const HttpClient& client, HttpRequest request);
 
 }  // namespace qv

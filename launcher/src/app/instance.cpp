@@ -1,9 +1,8 @@
 #include "app/instance.h"
 
-#include <thread>
-
 #include "app/deep_link.h"
 #include "platform/executable.h"
+#include "platform/thread.h"
 #include "platform/url_scheme.h"
 
 namespace qv {
@@ -13,9 +12,10 @@ void register_url_scheme() {
 }
 
 void app_setup(const std::vector<std::string>& args) {
-  // Detached: nobody waits for the system tools; a failure to start the
-  // thread throws out of here and ends the process, as it should.
-  std::thread(register_url_scheme).detach();
+  // Detached: nobody waits for the system tools. When no thread can be made
+  // the registration is skipped: the scheme stays as an earlier start left
+  // it, and the launcher runs on.
+  (void)platform::start_detached_thread(register_url_scheme);
   if (auto link = parse_link(args)) keep_deep_link(std::move(*link));
 }
 

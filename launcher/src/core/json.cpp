@@ -48,6 +48,26 @@ void write_text(const J& value, std::string& out) {
   }
 }
 
+// The one parse of outside text. The library's parser does not recurse, so a
+// deep text costs no stack while it is read; the limit is for what is done
+// with the value afterwards. Once too deep, nothing more is built.
+std::optional<json> parse_within_depth(std::string_view text, const json::parser_callback_t& watch) {
+  bool too_deep = false;
+  const json::parser_callback_t bounded = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (too_deep) return false;
+    // `depth` counts the containers around this one.
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= MAX_JSON_DEPTH) {
+      too_deep = true;
+      return false;
+    }
+    return watch ? watch(depth, event, parsed) : true;
+  };
+  json value = json::parse(text.begin(), text.end(), bounded, false);
+  if (too_deep || value.is_discarded()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string number_text(double value) {
@@ -73,11 +93,7 @@ std::string to_text(const ordered_json& value) {
 
 ordered_json as_answer(const json& value) { return ordered_json(value); }
 
-std::optional<json> parse_json(std::string_view text) {
-  json value = json::parse(text.begin(), text.end(), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
-}
+std::optional<json> parse_json(std::string_view text) { return parse_within_depth(text, nullptr); }
 
 std::optional<JsonWithDuplicates> parse_json_noting_duplicates(std::string_view text) {
   JsonWithDuplicates out;
@@ -110,8 +126,9 @@ std::optional<JsonWithDuplicates> parse_json_noting_duplicates(std::string_view 
     }
     return true;
   };
-  out.value = json::parse(text.begin(), text.end(), watch, false);
-  if (out.value.is_discarded()) return std::nullopt;
+  auto value = parse_within_depth(text, watch);
+  if (!value) return std::nullopt;
+  out.value = std::move(*value);
   return out;
 }
 

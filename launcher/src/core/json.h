@@ -30,13 +30,21 @@ std::string number_text(double value);
 // A generic value as an answer: its keys stay in sorted order.
 ordered_json as_answer(const json& value);
 
-// Parses one JSON text; nothing when it is not exactly one valid value.
+// Every JSON text from outside (a server's answer, the page's arguments, a
+// request line, a file read back) is read by the parsers below, and each
+// refuses arrays and objects nested deeper than this: copying, comparing and
+// writing a value recurse, so a depth that the text chooses would choose how
+// deep the stack goes. A value at the top is at depth 1.
+inline constexpr int MAX_JSON_DEPTH = 256;
+
+// Parses one JSON text; nothing when it is not exactly one valid value or
+// nests deeper than MAX_JSON_DEPTH.
 std::optional<json> parse_json(std::string_view text);
 
 // A parsed value, with the places where some object holds a key twice: for a
 // duplicate anywhere inside the top-level member "a", "a" is noted, and also
 // "a/b" when it lies inside a's member "b" (a top-level key given twice is
-// noted as itself).
+// noted as itself). Nothing as for parse_json.
 struct JsonWithDuplicates {
   json value;
   std::set<std::string> members_with_duplicate_keys;

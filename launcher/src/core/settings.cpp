@@ -17,6 +17,7 @@ Settings compiled_settings() {
   return s;
 }
 
+#ifdef QV_TEST_BUILD
 Result<Unit> override_setting(Settings& settings, std::string_view argument) {
   if (!argument.starts_with("--")) return fail("not a setting: " + std::string(argument));
   const size_t eq = argument.find('=');
@@ -44,5 +45,7 @@ Result<Unit> override_setting(Settings& settings, std::string_view argument) {
   }
   return fail("unknown setting: " + std::string(name));
 }
+
+#endif
 
 }  // namespace qv

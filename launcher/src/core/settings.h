@@ -28,9 +28,13 @@ struct Settings {
 // The values compiled into this build.
 Settings compiled_settings();
 
-// Overrides one setting from "--<name>=VALUE" (names: api-base, picture-host,
-// updater-endpoint, updater-pubkey, session-signing-key,
-// discord-login-prefix, ca-file). Fails on an unknown name or a missing "=".
+#ifdef QV_TEST_BUILD
+// Test builds only, so that a release build cannot be pointed at another
+// server (it would send the saved session there): overrides one setting from
+// "--<name>=VALUE" (names: api-base, picture-host, updater-endpoint,
+// updater-pubkey, session-signing-key, discord-login-prefix, ca-file). Fails
+// on an unknown name or a missing "=".
 Result<Unit> override_setting(Settings& settings, std::string_view argument);
+#endif
 
 }  // namespace qv

@@ -11,6 +11,9 @@ namespace qv {
 // U+2029, U+202F, U+205F, U+3000).
 bool is_unicode_space(char32_t c);
 
+// True for the control characters: U+0000-U+001F, U+007F-U+009F.
+bool is_control_character(char32_t c);
+
 // The text without white space at either end. Bytes that are not valid UTF-8
 // are never white space, so a broken sequence stays in the result.
 std::string_view trim_unicode_space(std::string_view text);

@@ -133,6 +133,14 @@ std::string encode_utf8(std::u32string_view text) {
 std::string valid_utf8(std::string_view bytes) { return encode_utf8(decode_utf8(bytes)); }
 
 std::string lower_case(std::string_view text) {
+  // Paths and names are nearly always plain ASCII, which needs no decoding
+  // (the process list lower-cases hundreds of paths at each refresh).
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+  }
   const std::u32string chars = decode_utf8(text);
   std::u32string out;
   out.reserve(chars.size());

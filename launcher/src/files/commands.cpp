@@ -36,7 +36,9 @@ Task<Result<std::string>> fetch_picture(const Settings& settings, std::string ur
   request.max_body = std::numeric_limits<std::size_t>::max();  // pictures have no size limit
   // A refused status ends the transfer at the head: its body is never wanted.
   request.sink.on_head = [](const HttpHead& head) { return head.status >= 200 && head.status <= 299; };
-  HttpResponse response = co_await fetch(http_client(settings), std::move(request));
+  auto fetched = co_await fetch(http_client(settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  HttpResponse& response = *fetched;
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (response.head.status < 200 || response.head.status > 299)
     co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");

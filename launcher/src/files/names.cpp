@@ -8,14 +8,12 @@
 namespace qv {
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 bool is_refused_in_name(char32_t c) {
   switch (c) {
     case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
       return true;
     default:
-      return is_control(c);
+      return is_control_character(c);
   }
 }
 
@@ -77,7 +75,7 @@ std::string picture_extension(std::string_view url) {
   // Not the full name rule (the extension keeps its own characters), but a
   // control character or NUL would change which file is written.
   for (char32_t& c : ext)
-    if (is_control(c)) c = U'_';
+    if (is_control_character(c)) c = U'_';
   return encode_utf8(ext);
 }
 

@@ -1,7 +1,7 @@
 #include "games/install.h"
 
 #include <algorithm>
-#include <exception>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "api/http_client.h"
 #include "core/minisign.h"
+#include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
 #include "games/installs_in_progress.h"
@@ -30,31 +31,28 @@ constexpr std::uint64_t max_reserved = 1024ull * 1024 * 1024;
 // A file server may hand the download to another https host.
 constexpr int max_redirects = 10;
 
+// The client speaks only https; an installer address of another scheme is
+// refused before anything is sent, with a text that says so (the client's
+// own refusal reads as a network failure). The scheme's letter case does not
+// matter to the client, so it does not here.
+bool has_https_scheme(std::string_view url) {
+  constexpr std::string_view scheme = "https://";
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  return true;
+}
+
 struct Download {
-  std::string bytes;
-  minisign::FileHash hash;  // taken as the bytes arrive: no second pass over them
+  HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature
   std::uint64_t total = 0;
   std::optional<long> refused_status;  // a head outside 200-299
   std::optional<DownloadThrottle> throttle;
 };
 
-// Sets room aside when the memory is there; without it the buffer just
-// grows as the bytes arrive (the library's only way to say no is to throw).
-void reserve_at_most(std::string& buffer, std::uint64_t size) {
-  try {
-    buffer.reserve(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
-  }
-}
-
-struct DownloadedInstaller {
-  std::string bytes;
-  minisign::Digest digest;  // BLAKE2b-512 of the bytes
-};
-
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
-Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, const std::string& game_id,
+Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const std::string& game_id,
                                              std::string url, std::function<void()> on_accepted) {
   auto state = std::make_shared<Download>();
   Host& host = ctx.host;
@@ -67,24 +65,25 @@ Task<Result<DownloadedInstaller>> download_installer(const CommandContext& ctx, 
       return false;  // the body of a refusal is of no use
     }
     state->total = head.content_length.value_or(0);
-    if (state->total != 0) reserve_at_most(state->bytes, std::min(state->total, max_reserved));
+    if (state->total != 0) state->bytes.reserve(std::min(state->total, max_reserved));
     state->throttle.emplace();
     on_accepted();
     return true;
   };
   request.sink.on_piece = [state, &host, game_id](std::string_view piece) {
     state->bytes.append(piece);
-    state->hash.add(piece);
     if (state->throttle->is_due(state->bytes.size()))
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
   };
-  const HttpResponse response = co_await fetch(http_client(ctx.settings), std::move(request));
+  const auto fetched = co_await fetch(http_client(ctx.settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  const HttpResponse& response = *fetched;
   if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
   emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
-  co_return DownloadedInstaller{std::move(state->bytes), state->hash.digest()};
+  co_return state->bytes.finish();
 }
 
 }  // namespace
@@ -119,6 +118,7 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
 
   auto release = co_await fetch_game_release(ctx.settings, request.updater);
   if (!release) co_return release.failure();
+  if (!has_https_scheme(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
 
   emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
   const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");
@@ -143,7 +143,9 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
-  const Result<int> ran = co_await run_blocking(run);
+  const Result<Result<int>> job = co_await run_blocking(run);
+  if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
+  const Result<int>& ran = *job;
   if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

@@ -4,7 +4,9 @@
 //
 // The steps, each failing with its own text: admission ("กำลังติดตั้งเกมนี้อยู่แล้ว"),
 // the game must not run ("ปิดเกมก่อนแล้วค่อยอัปเดต"), the manifest read afresh
-// (its own texts), the download into memory with "qv://progress" events,
+// (its own texts), an installer address that is not https refused
+// ("URL ไฟล์ติดตั้งต้องเป็น https"),
+// the download into memory with "qv://progress" events,
 // verification of the minisign signature against the game's key — nothing
 // unverified is written — the installer saved in the user's private
 // "QV-GAME" folder under the temporary folder, run silently with "/S" "/NS"

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/utf16.h"
 #include "core/utf8.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace qv {
@@ -33,6 +34,9 @@ ProcessTable& PROCESS_TABLE() {
 }  // namespace
 
 std::vector<std::uint32_t> find_game_pids(std::string_view path, std::uint32_t max_age_seconds) {
+  // The process list names each program by its resolved path; a game
+  // installed under a linked folder would never match as written.
+  const std::string wanted = lower_case(platform::resolved_path(path).value_or(std::string(path)));
   ProcessTable& table = PROCESS_TABLE();
   std::lock_guard lock(table.mutex);
   const auto now = std::chrono::steady_clock::now();
@@ -49,7 +53,6 @@ std::vector<std::uint32_t> find_game_pids(std::string_view path, std::uint32_t m
     table.refreshed_at = now;
     ++table.refreshes;
   }
-  const std::string wanted = lower_case(path);
   std::vector<std::uint32_t> pids;
   for (const auto& p : table.processes)
     if (p.lower_exe && *p.lower_exe == wanted) pids.push_back(p.pid);

@@ -17,8 +17,10 @@
 namespace qv {
 
 // The ids of the processes whose executable path, lower-cased by the
-// Unicode rules, equals `path` lower-cased the same way; in the list's
-// order. Refreshes the list first when it was never refreshed or when the
+// Unicode rules, equals `path` resolved (every link on the way followed, as
+// the process list gives paths) and lower-cased the same way; in the list's
+// order. So a program reached through a linked folder matches, while another
+// file, wherever it lies, does not. Refreshes the list first when it was never refreshed or when the
 // whole seconds since the last refresh are at least `max_age_seconds`. Any
 // thread; holds the lock for the whole call and never waits.
 std::vector<std::uint32_t> find_game_pids(std::string_view path, std::uint32_t max_age_seconds);

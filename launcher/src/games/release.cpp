@@ -72,7 +72,9 @@ Task<Result<GameRelease>> fetch_game_release(const Settings& settings, std::stri
   request.url = std::move(*request_url);
   request.time_limit = std::chrono::seconds(20);
   request.max_redirects = 10;  // a file server may hand the manifest to another https host
-  const HttpResponse response = co_await fetch(http_client(settings), std::move(request));
+  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  if (!fetched) co_return fetched.failure();
+  const HttpResponse& response = *fetched;
   if (!response.head_arrived) co_return fail("เชื่อมต่อ server ไม่ได้");
   if (!response.complete()) co_return fail("ข้อมูลอัปเดตของเกมไม่ถูกต้อง");
   co_return read_game_release(response.body);

@@ -34,7 +34,9 @@ Task<Answer> game_uninstall(const CommandContext&, std::string product_name, std
   if (game.running) co_return fail("ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง");
   if (!game.uninstaller) co_return fail("ไม่พบตัวถอนการติดตั้ง");
   auto job = [path = *game.uninstaller] { return run_uninstaller_silently(path); };
-  const Result<int> ran = co_await run_blocking(std::move(job));
+  const Result<Result<int>> pooled = co_await run_blocking(std::move(job));
+  if (!pooled) co_return pooled.failure();  // the pool could not run it: the system's text alone
+  const Result<int>& ran = *pooled;
   if (!ran) co_return fail("เปิดตัวถอนการติดตั้งไม่ได้: " + ran.failure().message);
   if (*ran != 0) co_return fail("ถอนการติดตั้งไม่สำเร็จ");
   co_await wait_for_entry_to_go(product_name);

@@ -14,7 +14,7 @@ constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\\Curren
 bool is_single_key_name(std::string_view name) {
   if (name.empty()) return false;
   for (const char32_t c : decode_utf8(name)) {
-    if (c == U'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    if (c == U'\\' || is_control_character(c)) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,11 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
 // True when the path names an existing regular file (links followed), not a
 // folder.
 bool is_file(std::string_view path);
+
+// The path of the file itself, as the process list gives a running
+// program's: every link on the way (a linked folder, a linked file)
+// resolved. Nothing when the path names nothing that exists.
+std::optional<std::string> resolved_path(std::string_view path);
 
 // Deletes the file; true when it was deleted.
 bool remove_file(std::string_view path);

@@ -3,6 +3,7 @@
 // headless command host each provide one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,11 +28,12 @@ class Host {
   // Ends the application through the event loop (the window closes). Any thread.
   virtual void quit() = 0;
 
-  // Stops this copy being the one that later starts hand over to, so that a
-  // successor it starts itself (a restart, an updated launcher) runs instead
-  // of handing over to a copy that is about to end. Call before starting the
-  // successor. Nothing where there is no such channel. Any thread.
-  virtual void release_single_instance() {}
+  // Starts a successor of this copy through `start` (an updated launcher's
+  // installer) and lets it become the copy that later starts hand over to:
+  // this copy gives that up only once `start` has succeeded, and stays the
+  // running copy when it fails. Answers what `start` answered. Where there is
+  // no such channel it only runs `start`. Any thread.
+  virtual Result<Unit> start_successor(const std::function<Result<Unit>()>& start) { return start(); }
 };
 
 // Handed to every command body; lives as long as the process.

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <thread>
+
+#include "platform/thread.h"
 
 namespace qv {
 
@@ -14,10 +18,25 @@ asio::io_context& runtime() {
     (void)keep_alive;
     unsigned workers = std::thread::hardware_concurrency();
     if (workers == 0) workers = 1;
-    for (unsigned i = 0; i < workers; ++i) std::thread([ctx] { ctx->run(); }).detach();
+    unsigned started = 0;
+    std::string refused;
+    for (unsigned i = 0; i < workers; ++i) {
+      auto made = platform::start_detached_thread([ctx] { ctx->run(); });
+      if (made) ++started;
+      else refused = made.failure().message;
+    }
+    if (started == 0) {
+      std::fprintf(stderr, "internal failure: no worker of the runtime could be started: %s\n", refused.c_str());
+      std::abort();
+    }
     return ctx;
   }();
   return *context;
+}
+
+void start_runtime() {
+  (void)runtime();
+  (void)blocking_pool();
 }
 
 void spawn_detached(Task<void> task) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
@@ -50,6 +51,10 @@ struct Options {
   PageFiles files;
   // Test builds only: let WebKit's WebDriver drive the window.
   bool allow_automation = false;
+  // Test builds only: the web view trusts what this CA bundle signed for
+  // these servers (https addresses), as the back end does; empty: nothing.
+  std::string test_ca_file;
+  std::vector<std::string> test_ca_servers;
 };
 
 // Opens the display. Fails with the toolkit's reason. Main thread, once.

@@ -266,16 +266,43 @@ void listen_for_later_copies(std::function<void(Handover)> deliver) {
   g_unix_fd_add(channel.listen_fd, G_IO_IN, on_listener_readable, kept);
 }
 
+// With the channel's mutex held.
+void give_up_channel(Channel& channel, const std::string& socket_at) {
+  channel.released = true;
+  // The socket goes first: once the lock is free a new copy binds its own
+  // socket at the same path, which we must not remove.
+  (void)unlink(socket_at.c_str());
+  close(channel.lock_fd);
+  channel.lock_fd = -1;
+}
+
 void release_single_instance() {
   auto& channel = CHANNEL();
   std::lock_guard lock(channel.mutex);
   if (channel.released || channel.lock_fd < 0) return;
-  channel.released = true;
-  // The socket goes first: once the lock is free a new copy binds its own
-  // socket at the same path, which we must not remove.
-  (void)unlink(channel.socket_path.c_str());
-  close(channel.lock_fd);
-  channel.lock_fd = -1;
+  give_up_channel(channel, channel.socket_path);
+}
+
+Result<Unit> hand_over_to_successor(const std::function<Result<Unit>()>& start) {
+  auto& channel = CHANNEL();
+  std::unique_lock lock(channel.mutex);
+  if (channel.released || channel.lock_fd < 0) {
+    lock.unlock();
+    return start();
+  }
+  // The socket is moved out of reach, not closed: a copy that starts now
+  // finds no listener and keeps trying for the lock, which is still ours, and
+  // the socket can come back unchanged.
+  const std::string aside = channel.socket_path + ".aside";
+  const bool moved = rename(channel.socket_path.c_str(), aside.c_str()) == 0;
+  Result<Unit> started = start();
+  if (started) {
+    give_up_channel(channel, moved ? aside : channel.socket_path);
+  } else if (moved) {
+    // Nobody else can have bound the path meanwhile: that takes the lock.
+    (void)rename(aside.c_str(), channel.socket_path.c_str());
+  }
+  return started;
 }
 
 }  // namespace qv::shell

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "shell/handover_message.h"
 
 namespace qv::shell {
@@ -44,5 +45,15 @@ void listen_for_later_copies(std::function<void(Handover)> deliver);
 // is about to end. Hand-overs already under way are still delivered. Any
 // thread; later calls do nothing.
 void release_single_instance();
+
+// Starts a successor of this copy through `start` (an updated launcher's
+// installer, which may start the new launcher at once) and gives it the
+// channel: while `start` runs, later copies find nobody to hand over to and
+// wait for the lock; once `start` has succeeded the lock is given up, so the
+// successor becomes the running copy; when it fails, this copy takes
+// hand-overs again and stays the running copy. Answers what `start` answered.
+// Without the channel (not the running copy, or released) it only runs
+// `start`. Any thread.
+Result<Unit> hand_over_to_successor(const std::function<Result<Unit>()>& start);
 
 }  // namespace qv::shell

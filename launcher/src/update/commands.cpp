@@ -44,14 +44,21 @@ Answer install_now(const Settings& settings, Host& host) {
   return fail("ติดตั้งอัปเดตไม่สำเร็จ: " + installed.failure().message);
 }
 
+// A job the pool cannot run fails the command with the system's text.
+Answer unpooled(Result<Answer> pooled) {
+  if (!pooled) return pooled.failure();
+  return std::move(*pooled);
+}
+
 }  // namespace
 
 Task<Answer> launcher_update_check(const CommandContext& ctx) {
-  co_return co_await run_blocking([&settings = ctx.settings] { return check_now(settings); });
+  co_return unpooled(co_await run_blocking([&settings = ctx.settings] { return check_now(settings); }));
 }
 
 Task<Answer> launcher_update_install(const CommandContext& ctx) {
-  co_return co_await run_blocking([&settings = ctx.settings, &host = ctx.host] { return install_now(settings, host); });
+  co_return unpooled(
+      co_await run_blocking([&settings = ctx.settings, &host = ctx.host] { return install_now(settings, host); }));
 }
 
 }  // namespace qv

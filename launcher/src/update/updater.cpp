@@ -200,10 +200,11 @@ Result<Unit> install(const Updater& updater, std::string package, Host& host) {
   }
   const std::filesystem::path path = *folder / name;
   installer->clear();
-  // The installer may start the new launcher at once; it must find the
-  // single-instance lock free, not hand its arguments to this copy.
-  host.release_single_instance();
-  const auto started = platform::start_installer(path, installer_arguments(updater.launcher_arguments));
+  // The installer may start the new launcher at once; it must get the
+  // single-instance lock, not hand its arguments to this copy, while this
+  // copy keeps the lock should the installer not start.
+  const auto started = host.start_successor(
+      [&] { return platform::start_installer(path, installer_arguments(updater.launcher_arguments)); });
   if (!started) {
     clean_up();
     return started.failure();

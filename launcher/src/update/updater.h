@@ -57,8 +57,9 @@ std::string download_status_failure(long status);
 // 0; returns only with a failure: "invalid updater binary format" (a package
 // this system cannot start, or a zip holding none), a damaged archive, or the
 // system's text when the installer cannot be written or started. Nothing is
-// left behind on failure. The host's single-instance lock is released just
-// before the start. Blocking.
+// left behind on failure. The start goes through the host's
+// start_successor, so the single-instance lock passes on only once the
+// installer has started. Blocking.
 Result<Unit> install(const Updater& updater, std::string package, Host& host);
 
 }  // namespace qv::update

@@ -30,19 +30,30 @@ bool fits(std::string_view s, std::uint64_t at, std::uint64_t length) {
   return at <= s.size() && length <= s.size() - at;
 }
 
+// The output buffer starts at this and doubles as output really arrives, up
+// to the announced size: the announcement is read from the archive and may
+// lie.
+constexpr size_t kFirstOutput = 64 * 1024;
+
 Result<std::string> inflate_raw(std::string_view data, std::uint32_t size) {
-  std::string out(size, '\0');
+  std::string out(std::min<size_t>(size, kFirstOutput), '\0');
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
+  int rc = Z_OK;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(out.data()) + z.total_out;
+    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+    // Room left over means the stream wants input that is not there; a
+    // full buffer at the announced size means more output than announced.
+    if (z.avail_out != 0 || out.size() == size) break;
+    out.resize(std::min<size_t>(size_t{size}, out.size() * 2));
+  }
   const bool whole = rc == Z_STREAM_END && z.total_out == size;
   inflateEnd(&z);
-  // More output than announced stops at the buffer's end with Z_BUF_ERROR,
-  // so a lying size never grows the buffer.
   if (!whole) return damaged();
   return out;
 }
@@ -90,6 +101,7 @@ Result<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
 
 Result<std::string> zip_entry_content(std::string_view archive, const ZipEntry& entry) {
   if ((entry.flags & 0x0001) != 0) return unsupported();  // encrypted
+  if (entry.size > MAX_ENTRY_SIZE) return fail("the update archive holds an entry too large to unpack");
   if (entry.method != 0 && entry.method != 8) return unsupported();
   const size_t at = entry.local_header_offset;
   if (!fits(archive, at, kLocalSize) || u32(archive, at) != kLocalMark) return damaged();

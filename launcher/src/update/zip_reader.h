@@ -31,10 +31,17 @@ struct ZipEntry {
 // uses zip features that are not supported" for split or zip64 archives.
 Result<std::vector<ZipEntry>> zip_entries(std::string_view archive);
 
-// One entry's content, checked against its size and CRC-32. Fails with
-// "the update archive is damaged" (data outside the archive, a bad deflate
-// stream, a wrong size or CRC) or "the update archive uses zip features that
-// are not supported" (encryption, another method).
+// Far above any installer of the launcher; an entry announcing more is not
+// unpacked.
+inline constexpr std::uint32_t MAX_ENTRY_SIZE = 1024u * 1024 * 1024;
+
+// One entry's content, checked against its size and CRC-32. Memory grows
+// with the output that really comes, never ahead of it to the announced
+// size. Fails with "the update archive is damaged" (data outside the
+// archive, a bad deflate stream, a wrong size or CRC), "the update archive
+// uses zip features that are not supported" (encryption, another method) or
+// "the update archive holds an entry too large to unpack" (more than
+// MAX_ENTRY_SIZE announced).
 Result<std::string> zip_entry_content(std::string_view archive, const ZipEntry& entry);
 
 }  // namespace qv::update

@@ -5,6 +5,8 @@
 namespace qv {
 namespace {
 
+using namespace std::literals;
+
 TEST(ApiPath, RefusesShortForeignAndClimbingPathsAndQueriesInPosts) {
   const struct {
     std::string_view path;
@@ -24,6 +26,15 @@ TEST(ApiPath, RefusesShortForeignAndClimbingPathsAndQueriesInPosts) {
       {"/qv/games?x=1", false, true},
       {"/qv/?", false, true},
       {"/qv/games/a%2Fb/gallery", true, true},
+      {"/qv/ข่าว", true, true},
+      // What the HTTP library would send differs from what was checked.
+      {"/qv/logout\0x"sv, false, false},
+      {"/qv/games#top", false, false},
+      {"/qv/games?x=1#top", false, false},
+      {"/qv/a\tb", false, false},
+      {"/qv/a\r\nHost: x", false, false},
+      {"/qv/a\x7f", false, false},
+      {"/qv/a\u0085", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

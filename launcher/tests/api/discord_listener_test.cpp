@@ -132,13 +132,24 @@ TEST(DiscordListener, TimeLimitEndsTheWait) {
   EXPECT_EQ(start_wait(listener, {100ms, 100ms}).get().end, WaitEnd::timed_out);
 }
 
-TEST(DiscordListener, HandleOutlivingItsListenerFiresIntoNothing) {
+TEST(DiscordListener, HandleOutlivingItsListenerKeepsNothingOpen) {
   auto listener = open_listener();
+  const std::uint16_t port = listener->port();
   auto handle = listener->cancel_handle();
   listener.reset();
+  // The handle holds the listener only weakly: its port closed with it.
+  Browser late;
+  EXPECT_EQ(late.connect(port), asio::error::connection_refused);
   handle->fire();
   handle.reset();
-  SUCCEED();
+  // A later sign-in's listener is not reached by the stale handle.
+  auto next = open_listener();
+  auto outcome = start_wait(next, {});
+  Browser browser;
+  ASSERT_FALSE(browser.connect(next->port()));
+  browser.send("GET /qv-callback?ticket=t HTTP/1.1\r\n\r\n");
+  browser.reply();
+  EXPECT_EQ(outcome.get().end, WaitEnd::callback);
 }
 
 }  // namespace qv

@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 // A coroutine's parameters live in its frame; a capturing lambda's would not.
 Task<void> fetch_into(const HttpClient& client, HttpRequest request, std::promise<HttpResponse>* done) {
-  done->set_value(co_await fetch(client, std::move(request)));
+  auto response = co_await fetch(client, std::move(request));
+  done->set_value(std::move(*response));
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -116,6 +117,9 @@ TEST_F(HttpClientTest, RefusesWhatItMustNotReach) {
       {"nothing listens", "https://127.0.0.1:1/api/qv/games"},
       {"plain http", "http://127.0.0.1:" + std::to_string(standin_.port()) + "/api/qv/games"},
       {"a file", "file:///etc/hostname"},
+      // libcurl takes the address as a C text: it would fetch "/api/qv/games".
+      {"a NUL inside", standin_.base() + "/api/qv/games" + std::string(1, '\0') + "/../x"},
+      {"a line break inside", standin_.base() + "/api/qv/games\r\nX-Injected: 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

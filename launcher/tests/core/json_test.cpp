@@ -49,6 +49,37 @@ TEST(Json, DuplicateKeysAreNotedWhereTheyOccur) {
   }
 }
 
+TEST(Json, EveryParserRefusesNestingPastTheLimit) {
+  // `depth` containers, alternating arrays and objects, around a 1.
+  const auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += i % 2 == 0 ? "[" : "{\"k\":";
+      close.insert(0, i % 2 == 0 ? "]" : "}");
+    }
+    return open + "1" + close;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"at the limit", nested(MAX_JSON_DEPTH), true},
+      {"one past it", nested(MAX_JSON_DEPTH + 1), false},
+      {"far past it, as a deep server answer is", std::string(200000, '[') + std::string(200000, ']'), false},
+      {"past it inside a member", "{\"id\":" + nested(MAX_JSON_DEPTH) + ",\"cmd\":\"x\"}", false},
+      {"brackets in a text are no nesting", "[\"" + std::string(1000, '[') + "\"]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_json(c.text).has_value(), c.read);
+    EXPECT_EQ(parse_json_noting_duplicates(c.text).has_value(), c.read);
+    EXPECT_EQ(parse_json_unique_keys(c.text).has_value(), c.read);
+  }
+  // What is read can be written and copied at the limit.
+  EXPECT_EQ(to_text(as_answer(*parse_json(nested(MAX_JSON_DEPTH)))), nested(MAX_JSON_DEPTH));
+}
+
 }  // namespace qv
 
 namespace qv {

@@ -161,6 +161,35 @@ TEST_F(SingleInstanceTest, AReleasedCopyIsNotHandedTo) {
   EXPECT_EQ(log_lines().back(), handover_line({"to-the-new-one"}, elsewhere_));
 }
 
+TEST_F(SingleInstanceTest, ASuccessorTakesOverOnlyOnceItHasStarted) {
+  // Started while the old copy still holds the lock, the successor waits for
+  // it instead of handing over, and becomes the running copy.
+  Child old = start_running_copy();
+  hand_over({"--successor"});
+  ASSERT_TRUE(wait_for_line("successor " + std::to_string(old.pid)));
+  std::string successor;
+  for (int i = 0; i < 1200 && successor.empty(); ++i) {
+    for (const auto& l : log_lines())
+      if (l.starts_with("ready ") && l != "ready " + std::to_string(old.pid)) successor = l.substr(6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(successor.empty()) << "the successor never became the running copy";
+  running_.push_back(Child{std::stoi(successor), {}, {}});
+  hand_over({"to-the-successor"});
+  EXPECT_EQ(log_lines().back(), handover_line({"to-the-successor"}, elsewhere_));
+
+  // One that cannot start leaves the old copy the running one.
+  kill_hard(running_.back());
+  kill_hard(old);
+  Child kept = start_running_copy();
+  hand_over({"--failing-successor"});
+  ASSERT_TRUE(wait_for_line("kept " + std::to_string(kept.pid)));
+  // Bounded: a copy that found the lock free would run on instead of ending.
+  running_.push_back(start(kProbe, {"still-the-old-copy"}, elsewhere_, env_.root()));
+  EXPECT_TRUE(wait_for_line(handover_line({"still-the-old-copy"}, elsewhere_)));
+  EXPECT_FALSE(fs::exists(env_.root() / "runtime" / "qv-probe.sock.aside"));
+}
+
 TEST_F(SingleInstanceTest, AnOversizedMessageIsRefusedAndTheChannelStaysUsable) {
   start_running_copy();
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -5,12 +5,11 @@ test's own pictures take precedence)."""
 
 import hashlib
 import struct
-import tempfile
 import pathlib
 import zlib
 
 from routes import catalogue
-from standin import on_start
+from standin import on_start, temp_folder
 
 
 def png(seed, size=16):
@@ -37,7 +36,7 @@ def picture_names():
 
 @on_start
 def make_pictures(server):
-    root = pathlib.Path(tempfile.mkdtemp(prefix="qv-standin-pictures-"))
+    root = pathlib.Path(temp_folder("qv-standin-pictures-"))
     for name in picture_names():
         path = root / "pictures" / name
         path.parent.mkdir(parents=True, exist_ok=True)

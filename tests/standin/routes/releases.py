@@ -15,9 +15,8 @@ publishes a newer release of one game, so an update can be tried.
 import os
 import pathlib
 import sys
-import tempfile
 
-from standin import failure, ok, on_start, route
+from standin import failure, ok, on_start, route, temp_folder
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import game_releases  # noqa: E402
@@ -38,7 +37,7 @@ def make_releases(server):
     game_binary, reg_tool = os.environ.get("QV_SAMPLE_GAME"), os.environ.get("QV_REG_TOOL")
     if not game_binary or not reg_tool:
         return
-    folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-standin-releases-"))
+    folder = pathlib.Path(temp_folder("qv-standin-releases-"))
     STATE.update(files=folder / "files", key=game_releases.SigningKey.make(folder / "keys"),
                  base=f"https://127.0.0.1:{server.server_address[1]}", reg_tool=reg_tool,
                  game_binary=game_binary)

@@ -1,6 +1,8 @@
 #include "platform/desktop.h"
 #include "platform/linux/spawn.h"
+#include "platform/thread.h"
 
+#include <gio/gio.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,20 +33,21 @@ Spawned start(const Argv& argv) {
 
 // Starts `argv`, not waited for by the caller. When it cannot be started, or
 // ends with a failure, `fallback` (when given) is started in its place. The
-// child is reaped on a thread of its own so that it never lingers.
+// child is reaped on a thread of its own so that it never lingers (when no
+// thread can be made it lingers until the launcher ends, without fallback).
 Result<Unit> start_detached(Argv argv, Argv fallback) {
   const Spawned started = start(argv);
   if (started.error != 0) {
     if (fallback.empty()) return fail(std::system_category().message(started.error));
     return start_detached(std::move(fallback), {});
   }
-  std::thread([pid = started.pid, fallback = std::move(fallback)]() mutable {
+  (void)start_detached_thread([pid = started.pid, fallback = std::move(fallback)]() mutable {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!succeeded && !fallback.empty()) (void)start_detached(std::move(fallback), {});
-  }).detach();
+  });
   return Unit{};
 }
 
@@ -84,6 +86,12 @@ Result<Unit> open_folder(const std::filesystem::path& folder) {
   return start_detached(file_manager_call("ShowFolders", folder), {"xdg-open", folder.string()});
 }
 
-Result<Unit> open_url_in_browser(std::string_view url) { return start_detached({"xdg-open", std::string(url)}, {}); }
+Result<Unit> open_url_in_browser(std::string_view url) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) return Unit{};
+  std::string text = error != nullptr ? error->message : "the address could not be opened";
+  g_clear_error(&error);
+  return fail(std::move(text));
+}
 
 }  // namespace qv::platform

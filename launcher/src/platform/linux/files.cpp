@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "core/text.h"
@@ -49,6 +50,15 @@ bool is_file(std::string_view path) {
   if (!usable(path)) return false;
   struct stat st {};
   return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> resolved_path(std::string_view path) {
+  if (!usable(path)) return std::nullopt;
+  char* resolved = ::realpath(std::string(path).c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
 }
 
 bool remove_file(std::string_view path) {

@@ -42,17 +42,27 @@ void for_each_pid(F visit) {
   }
 }
 
-std::optional<std::string> exe_of(std::uint32_t pid) {
-  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  std::string target(4096, '\0');
+// The target of <pid>/exe under the open /proc folder: one readlinkat into
+// a buffer on the stack, and the text allocated once at its length. A path
+// longer than the buffer (rare) is read again into a growing one.
+std::optional<std::string> exe_of(int proc_fd, std::string_view pid_name) {
+  char link[32];
+  if (pid_name.size() + 5 > sizeof link) return std::nullopt;
+  std::memcpy(link, pid_name.data(), pid_name.size());
+  std::memcpy(link + pid_name.size(), "/exe", 5);
+  char target[4096];
+  const ssize_t n = ::readlinkat(proc_fd, link, target, sizeof target);
+  if (n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(n) < sizeof target) return std::string(target, static_cast<std::size_t>(n));
+  std::string longer(2 * sizeof target, '\0');
   while (true) {
-    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < target.size()) {
-      target.resize(static_cast<std::size_t>(n));
-      return target;
+    const ssize_t m = ::readlinkat(proc_fd, link, longer.data(), longer.size());
+    if (m < 0) return std::nullopt;
+    if (static_cast<std::size_t>(m) < longer.size()) {
+      longer.resize(static_cast<std::size_t>(m));
+      return longer;
     }
-    target.resize(target.size() * 2);
+    longer.resize(longer.size() * 2);
   }
 }
 
@@ -115,7 +125,13 @@ void null_standard_descriptors() {
 
 std::vector<ProcessEntry> list_processes() {
   std::vector<ProcessEntry> out;
-  for_each_pid([&](std::uint32_t pid) { out.push_back({pid, exe_of(pid)}); });
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
+  if (!dir) return out;
+  const int proc_fd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (const auto pid = pid_from_name(name)) out.push_back({*pid, exe_of(proc_fd, name)});
+  }
   return out;
 }
 

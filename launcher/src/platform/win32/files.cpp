@@ -37,6 +37,34 @@ bool is_file(std::string_view path) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::optional<std::string> resolved_path(std::string_view path) {
+  const auto wide = wide_from_utf8(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  // Opened, so every link and junction on the way is followed; the final
+  // name is the one the process list reports for a program started from it.
+  Handle file(::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::nullopt;
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(file.h, out.data(), static_cast<DWORD>(out.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;
+    if (n < out.size()) {
+      out.resize(n);
+      break;
+    }
+    out.resize(n);
+  }
+  // The system answers in its long form ("\\?\C:\..."), which no process
+  // list uses; the plain drive form is kept, a UNC share as "\\server\...".
+  constexpr std::wstring_view unc = L"\\\\?\\UNC\\", local = L"\\\\?\\";
+  std::wstring_view view = out;
+  if (view.substr(0, unc.size()) == unc) return utf8_from_wide(std::wstring(L"\\\\") + std::wstring(view.substr(unc.size())));
+  if (view.substr(0, local.size()) == local) view.remove_prefix(local.size());
+  return utf8_from_wide(view);
+}
+
 bool remove_file(std::string_view path) {
   const auto wide = wide_from_utf8(path);
   if (!wide || wide->empty()) return false;

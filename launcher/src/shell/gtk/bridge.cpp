@@ -92,6 +92,22 @@ Failure refused(std::string_view op) { return fail(std::string(op) + " is not al
 
 ordered_json boolean(bool b) { return ordered_json(b); }
 
+// A language tag as the page's document carries it ("th", "en", "en-GB").
+bool is_language_tag(const std::string& tag) {
+  if (tag.empty() || tag.size() > 35 || tag.front() == '-' || tag.back() == '-') return false;
+  for (const char c : tag)
+    if (!g_ascii_isalnum(c) && c != '-') return false;
+  return true;
+}
+
+Result<ordered_json> follow_page_language(MainWindow& w, const json& lang) {
+  if (!lang.is_string() || !is_language_tag(lang.get<std::string>())) return fail("webview:languages needs a language tag");
+  const std::string tag = lang.get<std::string>();
+  const char* languages[] = {tag.c_str(), nullptr};
+  webkit_web_context_set_preferred_languages(webkit_web_view_get_context(w.view), languages);
+  return ordered_json();
+}
+
 // The shell operations the bridge offers; each answers through `reply`.
 void run_operation(MainWindow& w, const Message& m, const JsonWithDuplicates& args, const Replier& reply) {
   const std::string& op = m.op;
@@ -102,6 +118,11 @@ void run_operation(MainWindow& w, const Message& m, const JsonWithDuplicates& ar
       post_to_main([reply, a = std::move(a)] { reply->send(a); });
     };
     if (!w.options.commands(m.name, args, answer)) reply->send(w.options.command_not_found(m.name));
+    return;
+  }
+  if (op == "webview:languages") {
+    // The bridge's own call, not one of the page's shell operations.
+    reply->send(follow_page_language(w, args.value.is_object() ? args.value.value("lang", json()) : json()));
     return;
   }
   // The grant is bound to one window; commands above need none.

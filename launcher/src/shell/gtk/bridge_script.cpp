@@ -70,6 +70,13 @@ constexpr std::string_view SCRIPT = R"JS((() => {
   });
   Object.defineProperty(window, '__SHELL__', { value: shell, enumerable: true });
 
+  // The web view's own languages (navigator.language, the Accept-Language of
+  // its requests, its own texts) follow the page's choice: the document's
+  // language at load, then each "qv:lang" the page raises.
+  const speak = (lang) => { if (typeof lang === 'string' && lang) call('webview:languages', '', { lang }).catch(() => {}); };
+  document.addEventListener('DOMContentLoaded', () => speak(document.documentElement.lang));
+  window.addEventListener('qv:lang', (e) => speak(e.detail));
+
   // The drag area: a primary press directly on a marked element moves the
   // window; a double press maximises or restores it.
   window.addEventListener('mousedown', (e) => {

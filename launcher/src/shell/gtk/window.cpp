@@ -9,7 +9,9 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_queue.h"
+#include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
+#include "shell/gtk/test_ca.h"
 
 namespace qv::shell {
 namespace {
@@ -219,6 +221,7 @@ Result<Unit> open_main_window(Options options) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  choose_rendering(settings);
   const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
@@ -244,7 +247,14 @@ Result<Unit> open_main_window(Options options) {
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), nullptr);
   current() = w;
 
-  webkit_web_view_load_uri(w->view, app_url(ws.page).c_str());
+  const std::string page = app_url(ws.page);
+  if (w->options.test_ca_file.empty()) {
+    webkit_web_view_load_uri(w->view, page.c_str());
+  } else {
+    // The page's pictures come from those servers: trusted before it loads.
+    trust_test_ca(webkit_web_view_get_context(w->view), w->options.test_ca_file, w->options.test_ca_servers,
+                  [w, page] { webkit_web_view_load_uri(w->view, page.c_str()); });
+  }
   gtk_widget_show_all(GTK_WIDGET(w->window));
   gtk_window_present(w->window);
   return Unit{};

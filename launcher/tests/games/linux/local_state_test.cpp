@@ -158,10 +158,12 @@ class RunningCopy {
   pid_t pid_ = 0;
 };
 
-TEST_F(LocalState, ProcessesMatchByTheExactPathInAnyLetterCase) {
+TEST_F(LocalState, ProcessesMatchByTheirFileInAnyLetterCaseAndNoOtherFile) {
   const fs::path exe = games_ / "Ärger Spiel" / "Game.exe";
   RunningCopy game(exe);
   fs::create_symlink(exe.parent_path(), games_ / "link");
+  fs::create_directories(games_ / "Copy");
+  fs::copy_file(exe, games_ / "Copy" / "Game.exe");
   const std::string upper = (games_ / "ÄRGER SPIEL" / "GAME.EXE").string();
   const std::string lower = (games_ / "ärger spiel" / "game.exe").string();
   // The copy shows under its own path once it has run exec.
@@ -171,7 +173,10 @@ TEST_F(LocalState, ProcessesMatchByTheExactPathInAnyLetterCase) {
   EXPECT_EQ(find_game_pids(exe.string(), 0), just_it);
   EXPECT_EQ(find_game_pids(upper, 0), just_it);
   EXPECT_EQ(find_game_pids(lower, 0), just_it);
-  for (const std::string& other : std::vector<std::string>{(games_ / "link" / "Game.exe").string(), (games_ / "Ärger Spiel" / "." / "Game.exe").string(),
+  // Other spellings of the same file, as a registry entry may hold them.
+  EXPECT_EQ(find_game_pids((games_ / "link" / "Game.exe").string(), 0), just_it);
+  EXPECT_EQ(find_game_pids((games_ / "Ärger Spiel" / "." / "Game.exe").string(), 0), just_it);
+  for (const std::string& other : std::vector<std::string>{(games_ / "Copy" / "Game.exe").string(),
                                   (games_ / "Ärger Spiel" / "Game.exe ").string(), std::string("Game.exe")}) {
     SCOPED_TRACE(other);
     EXPECT_TRUE(find_game_pids(other, 0).empty());

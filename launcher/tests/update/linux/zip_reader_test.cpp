@@ -2,9 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "support/test_env.h"
+
+// Sanitizers reserve far more address space than a cap on it leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
 
 namespace qv::update {
 
@@ -99,6 +112,53 @@ TEST(ZipReader, RefusesDamagedArchives) {
   bzip2.method = 12;
   EXPECT_EQ(zip_entry_content(good, bzip2).failure().message,
             "the update archive uses zip features that are not supported");
+}
+
+namespace {
+
+// Caps the address space of this process at 256 MiB above what it uses now,
+// then reads `real` announced as each size: the number of wrong outcomes.
+int read_lying_entries_under_a_cap(const std::string& archive, const ZipEntry& real) {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  const rlim_t cap = pages * 4096 + (rlim_t{256} << 20);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+  const struct {
+    std::uint32_t announced;
+    const char* want;  // nullptr: read whole
+  } cases[] = {
+      {MAX_ENTRY_SIZE, "the update archive is damaged"},
+      {0xFFFFFFFE, "the update archive holds an entry too large to unpack"},
+      {real.size, nullptr},
+  };
+  int wrong = 0;
+  for (const auto& c : cases) {
+    ZipEntry lying = real;
+    lying.size = c.announced;
+    const auto r = zip_entry_content(archive, lying);
+    const bool right = c.want ? !r && r.failure().message == c.want : r && r->size() == real.size;
+    if (!right) std::fprintf(stderr, "announced %u: %s\n", c.announced, r ? "read" : r.failure().message.c_str());
+    wrong += right ? 0 : 1;
+  }
+  return wrong;
+}
+
+}  // namespace
+
+TEST(ZipReader, MemoryFollowsTheRealOutputNotTheAnnouncedSize) {
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "runs without sanitizers only";
+#endif
+  test::TestEnv env;
+  const std::string archive = make_zip(env, {{"setup.sh", std::string(5000, 'y')}}, "-9");
+  const auto entries = zip_entries(archive);
+  ASSERT_TRUE(entries.ok());
+  // In a fresh process, so the cap ends nothing else; setting aside what an
+  // entry announces would not fit under it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(read_lying_entries_under_a_cap(archive, (*entries)[0])), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace qv::update

@@ -1,0 +1,63 @@
+// games/hashed_download.h — an installer download held in memory and hashed
+// while it arrives, on a core of its own, so that once the last byte is in
+// only the signature is left to check. One writer thread (the transfer's)
+// appends; the hashing runs beside it. Any thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/minisign.h"
+
+namespace qv {
+
+struct HashedBytes {
+  std::string bytes;
+  minisign::Digest digest;  // BLAKE2b-512 of exactly `bytes`
+};
+
+class HashedDownload {
+ public:
+  HashedDownload();
+  ~HashedDownload();  // stops the hashing; whatever arrived is dropped
+  HashedDownload(const HashedDownload&) = delete;
+  HashedDownload& operator=(const HashedDownload&) = delete;
+
+  // Sets room aside for `size` bytes, so that far the bytes never move; an
+  // amount the memory cannot give is not reserved (the buffer then grows as
+  // the bytes arrive). Before the first append.
+  void reserve(std::uint64_t size);
+  // Adds the next piece of the body.
+  void append(std::string_view piece);
+  std::size_t size() const { return bytes_.size(); }
+
+  // Waits for the hashing to catch up and hands over the bytes with their
+  // digest. Once; the download is empty afterwards.
+  HashedBytes finish();
+
+ private:
+  void hash_in_background();
+  void publish(bool final_piece);
+  void wait_until_hashed();
+
+  std::string bytes_;  // written by the appending thread only
+  minisign::FileHash hash_;
+
+  // Shared with the hashing thread, under mutex_: the bytes
+  // [base_ + hashed_, base_ + published_) are ready to hash and do not move
+  // until they are hashed (a growing buffer waits for the hashing first).
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const char* base_ = nullptr;
+  std::size_t published_ = 0;
+  std::size_t hashed_ = 0;
+  bool stopping_ = false;
+  bool hashing_ = false;  // the thread is between taking a span and giving it back
+  std::thread hasher_;    // not running when no thread could be made: then append hashes itself
+};
+
+}  // namespace qv
