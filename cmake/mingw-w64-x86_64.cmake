@@ -40,4 +40,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # CTest (and test discovery) run the .exe under Wine, with a Wine prefix of
 # the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_TOOLCHAIN_ROOT}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QV_TOOLCHAIN_ROOT}/scripts/wine-run --output-file ${CMAKE_BINARY_DIR}/wine-prefix)

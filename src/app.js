@@ -2673,6 +2673,33 @@ function wireLive() {
 // ---------------------------------------------------------------------------
 // Wiring
 
+// The web view writes its own texts for a field it refuses, in its own
+// language only (and it has none for Thai), so the page says why in the
+// chosen language. Answers [Thai source text, vars] or null for a field
+// that holds no fault the page words itself.
+function validityText(v, field) {
+  if (v.valueMissing) return ['กรุณากรอกช่องนี้'];
+  if (v.typeMismatch) return ['กรุณาใส่อีเมลให้ถูกต้อง'];
+  if (v.tooShort) return ['ต้องยาวอย่างน้อย {n} ตัวอักษร', { n: field.minLength }];
+  if (v.patternMismatch && field.title) return [field.title];
+  return null;
+}
+
+function wireValidity() {
+  // Set while the browser reports the field, cleared as soon as it changes,
+  // so the field's own rules decide again on the next try.
+  document.addEventListener('invalid', (e) => {
+    const f = e.target;
+    if (!(f instanceof HTMLInputElement)) return;
+    f.setCustomValidity('');
+    const text = validityText(f.validity, f);
+    if (text) f.setCustomValidity(tr(text[0], text[1]));
+  }, true);
+  document.addEventListener('input', (e) => {
+    if (e.target instanceof HTMLInputElement) e.target.setCustomValidity('');
+  }, true);
+}
+
 function wire() {
   IDLE.focused = document.hasFocus();
   wireTitlebar();
@@ -2730,9 +2757,10 @@ if (typeof module === 'object' && module.exports) {
   Object.assign(module.exports, { squareCrop, avatarData, accountChanges, monthOf, monthBefore, pickMonth, rankupBadge, fillPct, bonusState, fmtNum,
     shortVersion });
   Object.assign(module.exports, { linkRuns, ytEmbedUrl, wrapIndex, folderOf, dlItems, isFresh, GX_TTL, GUIDE_TTL,
-    runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl });
+    runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl, validityText });
 } else {
   wire();
   wireGames();
+  wireValidity();
   boot();
 }

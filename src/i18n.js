@@ -20,6 +20,9 @@ const EN = {
   'ยังไม่ได้ตั้งชื่อ TikTok': 'No TikTok name yet',
   'LIVE — ใครกำลังไลฟ์อยู่': 'LIVE — who is live now',
   'ลองใหม่': 'Try again',
+  'กรุณากรอกช่องนี้': 'Please fill out this field',
+  'กรุณาใส่อีเมลให้ถูกต้อง': 'Please enter a valid email address',
+  'ต้องยาวอย่างน้อย {n} ตัวอักษร': 'Must be at least {n} characters',
   'ยกเลิก': 'Cancel',
   // Sign-in screen and Discord sign-in
   'ทุกเกมไลฟ์ของ': 'Every live game by',

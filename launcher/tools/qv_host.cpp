@@ -18,6 +18,7 @@
 
 #include "app/dispatch.h"
 #include "app/host_request.h"
+#include "app/test_commands.h"
 #include "app/startup.h"
 #include "runtime/runtime.h"
 
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     const qv::ordered_json id = request->id;
     host.begin_call();
     auto reply = [id](qv::Answer answer) { host.answer(id, answer); };
+    if (qv::dispatch_test_command(ctx, request->cmd, request->args, reply)) continue;
     if (!qv::dispatch_command(ctx, request->cmd, std::move(request->args), reply))
       host.answer(id, qv::command_not_found(request->cmd));
   }

@@ -320,3 +320,17 @@ test('Discord linking: polling stops when the dialog closes and after ten minute
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test("a field the browser refuses says why in the page's language, not the web view's", async () => {
+  const message = (page) => page.$eval('#fLogin [name=identifier]', (f) => f.validationMessage);
+  for (const [init, want] of [[undefined, 'กรุณากรอกช่องนี้'], [english, 'Please fill out this field']]) {
+    const page = await h.open('/', { init });
+    await shown(page, '#fLogin');
+    await page.click('#fLogin button[type=submit]');
+    assert.equal(await message(page), want);
+    // Typing clears the page's text, so the field's own rules decide again.
+    await page.fill('#fLogin [name=identifier]', 'tester');
+    assert.equal(await message(page), '');
+    await page.context().close();
+  }
+});

@@ -12,18 +12,16 @@ maker's servers, for command tests.
 `Standin(folder)` starts tests/standin/server.py on a free port with a fresh
 CA made in `folder`; `fault(...)`, `requests()`, `reset()` and `post(...)`
 speak to it (see tests/standin/standin.py for the faults). `QvHost` starts
-build/bin/qv-host pointed at it (--api-base, --ca-file, --picture-host) with
-HOME, XDG_* and TMPDIR inside a private folder; `call` sends one command and
-waits for its answer, `events` holds every event so far.
-
-The build's bin folder comes from the environment variable QV_BIN_DIR (set
-by CTest), else build/bin of the source tree.
+the host pointed at it (--api-base, --ca-file, --picture-host) on the
+platform of the run (platforms.py: the Linux qv-host, or the Windows one
+through Wine), with every folder it uses private to the test; `call` sends
+one command and waits for its answer, `events` holds every event so far.
+The stand-in always runs here, on Linux; a Windows host reaches it as
+localhost, and is always given the CA file.
 """
 
 import json
-import os
 import pathlib
-import queue
 import shutil
 import ssl
 import subprocess
@@ -33,31 +31,20 @@ import unittest
 import urllib.error
 import urllib.request
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+from platforms import NAME as PLATFORM_NAME, ROOT, bin_dir, make_platform, private_env  # noqa: F401 (for the tests)
+
 STANDIN = ROOT / "tests" / "standin" / "server.py"
+
+
+def fails_under_wine(reason):
+    """Marks a test that shows a fault of the Windows host not mended yet:
+    an expected failure under Wine (`reason` says what fails), unchanged
+    elsewhere. Once mended, the unexpected success fails the run, so the mark
+    goes with the fault."""
+    if PLATFORM_NAME == "wine":
+        return unittest.expectedFailure
+    return lambda test: test
 ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
-
-
-def bin_dir():
-    return pathlib.Path(os.environ.get("QV_BIN_DIR", ROOT / "build" / "bin"))
-
-
-def private_env(folder):
-    """An environment whose home, XDG folders and temporary folder lie in
-    `folder`, so a test never touches the user's files."""
-    folder = pathlib.Path(folder)
-    env = dict(os.environ)
-    for name, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                      ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
-                      ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp")]:
-        path = folder / sub
-        path.mkdir(parents=True, exist_ok=True, mode=0o700)
-        env[name] = str(path)
-    env.pop("http_proxy", None)
-    env.pop("https_proxy", None)
-    env.pop("HTTPS_PROXY", None)
-    env.pop("ALL_PROXY", None)
-    return env
 
 
 def end_by_closing_input(proc, grace):
@@ -75,11 +62,14 @@ def end_by_closing_input(proc, grace):
 
 
 class Standin:
-    def __init__(self, folder, files=(), extra_args=()):
+    def __init__(self, folder, files=(), extra_args=(), name=None):
+        """`name`: the host name its clients use, when not its address."""
         self.folder = pathlib.Path(folder)
         args = ["python3", str(STANDIN), "--certs", str(self.folder / "certs"), "--stdin-ends"]
         for f in files:
             args += ["--files", str(f)]
+        if name:
+            args += ["--name", name]
         args += list(extra_args)
         self._log = open(self.folder / "standin.log", "wb")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -145,15 +135,16 @@ class HostError(AssertionError):
 
 
 class QvHost:
-    def __init__(self, folder, settings=(), env=None):
+    def __init__(self, folder, settings=(), platform=None, env=None):
+        """The host in `folder`, on `platform` (by default the run's, made in
+        `folder`), in the platform's environment unless `env` is given."""
         self.folder = pathlib.Path(folder)
-        self.env = env or private_env(self.folder)
-        exe = bin_dir() / "qv-host"
-        if not exe.exists():
-            raise unittest.SkipTest(f"{exe} is not built")
+        self.platform = platform or make_platform(self.folder)
+        self.env = env or self.platform.env
+        argv = self.platform.host_argv()
         self._log = open(self.folder / "qv-host.log", "ab")
-        self.proc = subprocess.Popen([str(exe), *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self._log, text=True, env=self.env, bufsize=1)
+        self.proc = subprocess.Popen([*argv, *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=self._log, text=True, env=self.env, bufsize=1, encoding="utf-8")
         self.events = []
         self._answers = {}
         self._cond = threading.Condition()
@@ -162,13 +153,13 @@ class QvHost:
         self._reader.start()
 
     @classmethod
-    def for_standin(cls, folder, standin, extra=()):
-        return cls(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}",
-                            f"--picture-host={standin.picture_host}", *extra])
+    def for_standin(cls, folder, standin, extra=(), platform=None, env=None):
+        platform = platform or make_platform(folder)
+        return cls(folder, [*settings_for(standin, platform), *extra], platform, env)
 
-    @property
-    def data_home(self):
-        return pathlib.Path(self.env["XDG_DATA_HOME"])
+    def folder_of(self, which):
+        """One of the host's known folders (platforms.py), as a path here."""
+        return self.platform.folder(which)
 
     def _read(self):
         for line in self.proc.stdout:
@@ -179,6 +170,9 @@ class QvHost:
                 else:
                     self._answers[message.get("id")] = message
                 self._cond.notify_all()
+        self.proc.wait()
+        with self._cond:
+            self._cond.notify_all()
 
     def send(self, cmd, args=None):
         """Sends a command without waiting; returns its id for `wait`."""
@@ -196,6 +190,15 @@ class QvHost:
             if not self._cond.wait_for(lambda: call_id in self._answers, timeout):
                 raise HostError(f"no answer to call {call_id} within {timeout} s")
             return self._answers.pop(call_id)
+
+    def answer_or_end(self, call_id, timeout=ANSWER_WAIT):
+        """The answer of a call, or None when the host ended without one."""
+        with self._cond:
+            if not self._cond.wait_for(lambda: call_id in self._answers or self.proc.poll() is not None, timeout):
+                raise HostError(f"neither an answer to call {call_id} nor the end within {timeout} s")
+        self._reader.join(5)  # what the host wrote before it ended
+        with self._cond:
+            return self._answers.pop(call_id, None)
 
     def call(self, cmd, args=None, timeout=ANSWER_WAIT):
         return self.wait(self.send(cmd, args), timeout)
@@ -217,29 +220,41 @@ class QvHost:
     def stop(self):
         end_by_closing_input(self.proc, 30)
         self._reader.join(5)
-        self.proc.stdout.close()
+        # A reader still waiting means a program the host started still holds
+        # the pipe (Wine hands its own descriptors on); closing would hang.
+        if not self._reader.is_alive():
+            self.proc.stdout.close()
         self._log.close()
 
 
+def settings_for(standin, platform):
+    """The host's settings that point it at `standin`."""
+    return [f"--api-base={standin.api_base}", f"--ca-file={platform.host_path(standin.ca_file)}",
+            f"--picture-host={standin.picture_host}"]
+
+
 class HostTestCase(unittest.TestCase):
-    """A fresh stand-in (`self.standin`) and a private folder (`self.folder`)
-    per test; `start_host()` starts qv-host against the stand-in."""
+    """A fresh stand-in (`self.standin`), a private folder (`self.folder`)
+    and the platform made in it (`self.platform`) per test; `start_host()`
+    starts the host against the stand-in."""
 
     standin_files = ()
 
     def setUp(self):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-host-test-"))
-        self.standin = Standin(self.folder, files=self.standin_files)
-        self.addCleanup(self._clean)
         self._hosts = []
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.platform = make_platform(self.folder)
+        self.addCleanup(self.platform.stop)
+        self.standin = Standin(self.folder, files=self.standin_files, name=self.platform.server_name)
+        self.addCleanup(self._clean)
 
     def _clean(self):
         for host in self._hosts:
             host.stop()
         self.standin.stop()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def start_host(self, extra=()):
-        host = QvHost.for_standin(self.folder, self.standin, extra)
+        host = QvHost.for_standin(self.folder, self.standin, extra, self.platform)
         self._hosts.append(host)
         return host

@@ -35,7 +35,7 @@ class ApiTestCase(HostTestCase):
 
     @property
     def session_file(self):
-        return self.host.data_home / "com.vardel.qvgame" / "qv_session.json"
+        return self.host.folder_of("app_data") / "com.vardel.qvgame" / "qv_session.json"
 
     def has_session(self):
         return self.host.ok("qv_has_session")
@@ -59,7 +59,9 @@ class SessionTest(ApiTestCase):
         carried = self.last_sent("/qv/library")["json"]["session"]
         self.assertIsInstance(carried, str)
         self.assertNotIn(carried.encode(), self.session_file.read_bytes())
-        self.assertEqual(self.session_file.stat().st_mode & 0o777, 0o600)
+        self.assertNotIn(carried.encode("utf-16-le"), self.session_file.read_bytes())
+        if self.platform.shows_modes:
+            self.assertEqual(self.session_file.stat().st_mode & 0o777, 0o600)
 
         # A new run of the launcher finds it again.
         self.host.stop()
@@ -211,7 +213,7 @@ class RepliesTest(ApiTestCase):
             probe.bind(("127.0.0.1", 0))
             closed_port = probe.getsockname()[1]
         self.host = QvHost(self.folder, [f"--api-base=https://127.0.0.1:{closed_port}/api",
-                                         f"--ca-file={self.standin.ca_file}"])
+                                         f"--ca-file={self.platform.host_path(self.standin.ca_file)}"], self.platform)
         self._hosts.append(self.host)
         self.assertEqual(self.api("/qv/library"), OFFLINE)
         self.assertEqual(self.get("/qv/games"), OFFLINE)

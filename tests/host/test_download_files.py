@@ -19,7 +19,7 @@ class DownloadFiles(HostTestCase):
         self.standin_files = (str(self.served),)
         super().setUp()
         self.host = self.start_host()
-        self.downloads = pathlib.Path(self.host.env["HOME"]) / "Downloads"
+        self.downloads = self.host.folder_of("downloads")
         self.root = self.downloads / "QV-GAME"
 
     def make_folder(self):
@@ -51,7 +51,7 @@ class DownloadFiles(HostTestCase):
             [a, "x\\photo.final.jpeg"],
         ])
         names = ["photo.final.png", "dup (3).png", "image.jpg", "photo.final (2).png"]
-        self.assertEqual(answer, {"id": answer["id"], "ok": [str(game / n) for n in names]})
+        self.assertEqual(answer, {"id": answer["id"], "ok": [self.platform.host_path(game / n) for n in names]})
         self.assertEqual([(game / n).read_bytes() for n in names],
                          [b"\x89PNG first", b"second\x00bytes", b"third", b"\x89PNG first"])
         self.assertEqual((game / "dup.png").read_bytes(), b"old")
@@ -63,9 +63,9 @@ class DownloadFiles(HostTestCase):
         self.assertEqual(len(images), 2)
         answer = self.download("QV Racer", [{"url": i["url"], "name": i["name"]} for i in images])
         game = self.root / "QV Racer"
-        self.assertEqual(answer["ok"], [str(game / "night-city.png"), str(game / "finish-line.png")])
+        self.assertEqual(answer["ok"], [self.platform.host_path(game / n) for n in ("night-city.png", "finish-line.png")])
         for path in answer["ok"]:
-            self.assertTrue(pathlib.Path(path).read_bytes().startswith(b"\x89PNG\r\n\x1a\n"))
+            self.assertTrue(self.platform.local_path(path).read_bytes().startswith(b"\x89PNG\r\n\x1a\n"))
 
     def test_a_failing_item_ends_the_call_and_later_ones_are_never_requested(self):
         first = self.picture("one.png", b"1")
@@ -81,9 +81,10 @@ class DownloadFiles(HostTestCase):
     def test_refused_addresses_are_never_requested(self):
         good = self.picture("ok.png", b"ok")
         host_port = self.standin.base[len("https://"):]
+        other_name = "127.0.0.1" if host_port.startswith("localhost:") else "localhost"
         for url in [f"http://{host_port}/files/pictures/ok.png",
                     f"HTTPS://{host_port}/files/pictures/ok.png",
-                    f"https://localhost:{self.standin.port}/files/pictures/ok.png",
+                    f"https://{other_name}:{self.standin.port}/files/pictures/ok.png",
                     f"https://{host_port}.evil.example/ok.png",
                     f"https://{host_port}",
                     f"{self.standin.base}/files/pictures/a..b.png",
@@ -113,17 +114,19 @@ class DownloadFiles(HostTestCase):
         self.assertFalse((self.root / "G" / "big.png").exists())
 
     def test_an_existing_link_is_never_followed_nor_replaced(self):
+        if not self.platform.shows_links:
+            self.skipTest("a link made here is the file it names to Windows programs")
         url = self.picture("p.png", b"new")
         outside = self.make_folder() / "target.png"
         game = self.root / "G"
         game.mkdir(parents=True)
         os.symlink(outside, game / "p.png")  # dangling: counts as free, yet is not written through
-        self.assertEqual(self.download("G", [[url, "p"]])["ok"], [str(game / "p (2).png")])
+        self.assertEqual(self.download("G", [[url, "p"]])["ok"], [self.platform.host_path(game / "p (2).png")])
         self.assertFalse(outside.exists())
         self.assertEqual((game / "p (2).png").read_bytes(), b"new")
 
     def test_folder_that_cannot_be_made(self):
-        self.downloads.mkdir(parents=True)
+        self.downloads.mkdir(parents=True, exist_ok=True)
         self.root.write_bytes(b"a file where the folder goes")
         error = self.download("G", [])["error"]
         self.assertTrue(error.startswith("สร้างโฟลเดอร์ไม่ได้: "), error)

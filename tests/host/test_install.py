@@ -14,7 +14,7 @@ import unittest
 
 import sys
 
-from harness import ROOT, QvHost, Standin, bin_dir, private_env
+from harness import PLATFORM_NAME, ROOT, QvHost, Standin, bin_dir, fails_under_wine, make_platform, settings_for
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -35,12 +35,14 @@ class InstallTestCase(unittest.TestCase):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-install-test-"))
         self.files = self.folder / "files"
         self.files.mkdir()
-        self.standin = Standin(self.folder, files=[self.files])
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.platform = make_platform(self.folder)
+        self.addCleanup(self.platform.stop)
+        self.standin = Standin(self.folder, files=[self.files], name=self.platform.server_name)
         self.key = SigningKey.make(self.folder / "keys")
-        self.env = private_env(self.folder)
-        self.env["QV_REGISTRY_DIR"] = str(self.folder / "registry")
-        self.tmp = pathlib.Path(self.env["TMPDIR"])
-        self.desktop = pathlib.Path(self.env["HOME"]) / "Desktop"
+        self.tmp = self.platform.folder("temp")
+        self.desktop = self.platform.folder("desktop")
+        self.start_menu = self.platform.folder("start_menu")
         self._hosts = []
         self._games = []
         self.addCleanup(self._clean)
@@ -53,22 +55,24 @@ class InstallTestCase(unittest.TestCase):
         for host in self._hosts:
             host.stop()
         self.standin.stop()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def start_host(self):
-        host = QvHost(self.folder, [f"--api-base={self.standin.api_base}", f"--ca-file={self.standin.ca_file}",
-                                    f"--picture-host={self.standin.picture_host}"], env=self.env)
+        host = QvHost(self.folder, settings_for(self.standin, self.platform), self.platform)
         self._hosts.append(host)
         return host
 
     def install_dir(self, game="demo"):
-        return self.folder / "games" / game
+        return self.platform.games_folder() / game
 
-    def publish(self, version="1.0.0", game="demo", product=PRODUCT, **kw):
+    def publish(self, version="1.0.0", game="demo", product=PRODUCT, hive="HKCU", **kw):
         kw.setdefault("key", self.key)
         return publish(self.files, f"games/{game}", kw.pop("key"), base=self.standin.base, product=product,
                        version=version, exe=EXE, install_dir=self.install_dir(game),
-                       reg_tool=bin_dir() / "qv-reg", **kw)
+                       build=self.platform.installer_maker(hive), **kw)
+
+    def shortcuts(self, product):
+        """Which of the desktop and Start Menu hold "<product>.lnk"."""
+        return [f.name for f in (self.desktop, self.start_menu) if (f / f"{product}.lnk").exists()]
 
     def manifest_url(self, release):
         return f"{self.standin.base}/files/{release.manifest_path}"
@@ -95,20 +99,23 @@ class InstallTest(InstallTestCase):
         release = self.publish("1.0.0")
         self.assertLess(len(release.installer), 512 * 1024)  # too small for an event on the way
         local = host.ok("game_install", self.install_args(release))
-        exe = str(self.install_dir() / EXE)
+        exe = self.install_dir() / EXE
+        host_path = self.platform.host_path
         self.assertEqual(list(local), ["installed", "version", "dir", "exe", "uninstaller", "running"])
-        self.assertEqual(local, {"installed": True, "version": "1.0.0", "dir": str(self.install_dir()),
-                                 "exe": exe, "uninstaller": str(self.install_dir() / "uninstall"),
+        self.assertEqual(local, {"installed": True, "version": "1.0.0", "dir": host_path(self.install_dir()),
+                                 "exe": host_path(exe),
+                                 "uninstaller": host_path(self.install_dir() / self.platform.uninstaller_name),
                                  "running": False})
         size = len(release.installer)
         self.assertEqual(self.progress(host), [("download", 0, 0), ("download", size, size), ("verify", 0, 0),
                                                ("install", 0, 0), ("done", 0, 0)])
-        self.assertEqual(os.stat(exe).st_size, os.stat("/bin/sleep").st_size)
+        self.assertEqual(exe.read_bytes(), self.platform.game_program().read_bytes())
         # The installer ran from the user's private folder and is gone; its
-        # shortcut went with it.
-        self.assertEqual(stat.S_IMODE(os.stat(self.installer_folder()).st_mode), 0o700)
+        # shortcuts went with it.
+        if self.platform.shows_modes:
+            self.assertEqual(stat.S_IMODE(os.stat(self.installer_folder()).st_mode), 0o700)
         self.assertEqual(self.left_installers(), [])
-        self.assertFalse((self.desktop / f"{PRODUCT}.lnk").exists())
+        self.assertEqual(self.shortcuts(PRODUCT), [])
 
         # The update: a legacy signature, a body that arrives in paced pieces.
         host.events.clear()
@@ -138,6 +145,7 @@ class InstallTest(InstallTestCase):
         self.assertEqual(gone["installed"], False)
         self.assertFalse(self.install_dir().exists())
 
+    @fails_under_wine("a body that ends with the connection is taken for one cut short")
     def test_download_without_length_reports_total_zero(self):
         host = self.start_host()
         release = self.publish()
@@ -168,7 +176,7 @@ class InstallTest(InstallTestCase):
         host = self.start_host()
         release = self.publish()
         host.ok("game_install", self.install_args(release))
-        game = subprocess.Popen([str(self.install_dir() / EXE), "60"])
+        game = self.platform.start_game(self.install_dir() / EXE)
         self._games.append(game)
         wait_until(lambda: host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
         host.events.clear()
@@ -195,7 +203,7 @@ class InstallTest(InstallTestCase):
                 self.assertEqual([p for p, _, _ in self.progress(host, game)][-2:], ["verify", "install"])
                 self.assertEqual(self.left_installers(), [])  # deleted whatever the exit code
                 # Shortcuts are removed only after a run that exited with 0.
-                self.assertEqual((self.desktop / f"{product}.lnk").exists(), shortcut_stays)
+                self.assertEqual(self.shortcuts(product), self.platform.shortcut_folders if shortcut_stays else [])
 
 
 class SignatureTest(InstallTestCase):
@@ -348,6 +356,8 @@ class SampleReleasesTest(unittest.TestCase):
     """The stand-in's own sample games, as `make run` serves them."""
 
     def test_install_play_update_uninstall(self):
+        if PLATFORM_NAME != "linux":
+            self.skipTest("the stand-in's sample games carry Linux installers")
         game_binary = bin_dir().parent / "tests" / "games" / "qv-test-game"
         if not game_binary.exists():
             self.skipTest(f"{game_binary} is not built")
@@ -361,9 +371,7 @@ class SampleReleasesTest(unittest.TestCase):
             os.environ.clear()
             os.environ.update(saved)
         self.addCleanup(standin.stop)
-        env = private_env(folder)
-        env["QV_REGISTRY_DIR"] = str(folder / "registry")
-        host = QvHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+        host = QvHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"])
         self.addCleanup(host.stop)
 
         game = next(g for g in host.ok("qv_get", {"path": "/qv/games"})["games"] if g["id"] == "qv-racer")

@@ -1,6 +1,7 @@
 """launcher_update_check and launcher_update_install through qv-host against
 the stand-in's update manifest and signed packages (real minisign
-signatures, a real installer script that records how it was started)."""
+signatures, a real installer that records how it was started: a script on
+Linux, a Windows program under Wine)."""
 
 import base64
 import importlib
@@ -13,7 +14,7 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
-from harness import HostTestCase  # noqa: E402
+from harness import HostTestCase, QvHost, fails_under_wine, settings_for  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
 MANIFEST_PATH = "/files/QV-GAME/updater.json"
@@ -23,14 +24,21 @@ DOWNLOAD_FAILED = "ดาวน์โหลดอัปเดตไม่สำ�
 INSTALL_FAILED = "ติดตั้งอัปเดตไม่สำเร็จ: "
 
 
-def recording_installer(size=None):
-    """The stand-in's recording installer script, padded with a comment to
-    `size` bytes when given."""
-    script = importlib.import_module("routes.launcher_update").RECORDING_INSTALLER
-    if size is not None:
-        script += b"#" + b"x" * (size - len(script) - 2) + b"\n"
-        assert len(script) == size
-    return script
+def recording_installer(platform, pieces=None):
+    """The platform's recording installer; with `pieces`, padded to a
+    length that is a multiple of `pieces` of at least 250 bytes each (the
+    length of a piece is answered too)."""
+    if platform.name == "linux":
+        data = importlib.import_module("routes.launcher_update").RECORDING_INSTALLER
+    else:
+        data = platform.program("qv-recorder.exe").read_bytes()
+    if pieces is None:
+        return data
+    piece = max(250, -(-(len(data) + 2) // pieces))
+    size = piece * pieces
+    # A comment line the script never reaches; filler after a program's image.
+    filler = b"#" + b"x" * (size - len(data) - 2) + b"\n" if platform.name == "linux" else b"\0" * (size - len(data))
+    return data + filler, piece
 
 
 class LauncherUpdateTest(HostTestCase):
@@ -58,50 +66,64 @@ class LauncherUpdateTest(HostTestCase):
             {name: data if served is None else served})
 
     def tmp_entries(self, host):
-        return sorted(p.name for p in pathlib.Path(host.env["TMPDIR"]).iterdir())
+        return sorted(p.name for p in host.folder_of("temp").iterdir())
+
+    def record_file(self, host):
+        return host.folder_of("home") / ("qv-installer.args" if self.platform.name == "linux"
+                                         else "qv-installer.cmdline")
 
     def installer_record(self, host, wait=30):
-        """The recorded arguments and descriptors of the started installer."""
-        args_file = pathlib.Path(host.env["HOME"]) / "qv-installer.args"
+        """The recorded program, arguments and (on Linux) descriptors of the
+        started installer."""
+        record = self.record_file(host)
         deadline = time.monotonic() + wait
-        while not args_file.exists():
+        while not record.exists():
             if time.monotonic() > deadline:
                 self.fail("the installer did not run")
             time.sleep(0.05)
-        args = args_file.read_bytes().split(b"\0")[:-1]
-        lines = (pathlib.Path(host.env["HOME"]) / "qv-installer.fds").read_text().split("\n")[:-1]
+        if self.platform.name != "linux":
+            program, *args = split_windows_command_line(record.read_text(encoding="utf-8"))
+            return program, args, None
+        args = record.read_bytes().split(b"\0")[:-1]
+        lines = (host.folder_of("home") / "qv-installer.fds").read_text().split("\n")[:-1]
         fds = dict(line.split(" ", 1) for line in lines)
-        return [a.decode() for a in args], fds
+        return None, [a.decode() for a in args], fds
 
     def assert_installed(self, host):
         """The launcher ended with status 0 without answering, after giving
         up its single-instance lock, and the installer ran with the right
         command line and none of the launcher's descriptors."""
         call = host.send("launcher_update_install")
-        self.assertEqual(host.proc.wait(60), 0)
-        with self.assertRaises(AssertionError):
-            host.wait(call, timeout=1)
+        self.assertIsNone(host.answer_or_end(call))
+        self.assertEqual(host.proc.returncode, 0)
         self.assertIn("host://release-single-instance", [e["event"] for e in host.events])
-        args, fds = self.installer_record(host)
-        self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", f"--api-base={self.standin.api_base}",
-                                f"--ca-file={self.standin.ca_file}",
-                                f"--picture-host={self.standin.picture_host}", self.endpoint_arg()])
-        self.assertEqual([fds.get(n) for n in ("0", "1", "2")], ["/dev/null"] * 3)
-        for target in fds.values():  # beside those only the script itself, as its interpreter reads it
-            self.assertTrue(target == "/dev/null" or target.endswith("/QV-GAME-setup"), fds)
-        folders = [p for p in pathlib.Path(host.env["TMPDIR"]).iterdir() if p.name.startswith("qv-game-update-")]
+        program, args, fds = self.installer_record(host)
+        self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", *settings_for(self.standin, self.platform),
+                                self.endpoint_arg()])
+        folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
         self.assertEqual(len(folders), 1)
-        self.assertEqual(folders[0].stat().st_mode & 0o777, 0o700)
+        if fds is not None:
+            self.assertEqual([fds.get(n) for n in ("0", "1", "2")], ["/dev/null"] * 3)
+            for target in fds.values():  # beside those only the script itself, as its interpreter reads it
+                self.assertTrue(target == "/dev/null" or target.endswith("/QV-GAME-setup"), fds)
+        if program is not None:
+            self.assertEqual(self.platform.local_path(program).parent, folders[0])
+        if self.platform.shows_modes:
+            self.assertEqual(folders[0].stat().st_mode & 0o777, 0o700)
         return call
 
-    def assert_refused(self, host, failure):
-        self.assertEqual(host.error("launcher_update_install"), failure)
+    def assert_refused(self, host, failure, exact=True):
+        error = host.error("launcher_update_install")
+        if exact:
+            self.assertEqual(error, failure)
+        else:
+            self.assertTrue(error.startswith(failure) and len(error) > len(failure), error)
         self.assertNotIn("host://release-single-instance", [e["event"] for e in host.events],
                          "the single-instance lock stays with the running launcher")
         # Still running, nothing started and nothing left behind.
         self.assertEqual(host.ok("app_version"), "1.0.16")
         self.assertEqual(self.tmp_entries(host), [])
-        self.assertFalse((pathlib.Path(host.env["HOME"]) / "qv-installer.args").exists())
+        self.assertFalse(self.record_file(host).exists())
 
     # --- the check -------------------------------------------------------
 
@@ -178,8 +200,9 @@ class LauncherUpdateTest(HostTestCase):
 
     def test_install_reports_progress_per_piece_and_starts_the_installer(self):
         host = self.host()
-        self.release(recording_installer(size=1000))
-        self.standin.fault(PACKAGE_PATH + ".*", piece_size=250, piece_pause=0.2)
+        data, piece = recording_installer(self.platform, pieces=4)
+        self.release(data)
+        self.standin.fault(PACKAGE_PATH + ".*", piece_size=piece, piece_pause=0.2)
         self.assert_installed(host)
         progress = [e["payload"] for e in host.events if e["event"] == "qv://self-update"]
         self.assertEqual(progress, [25.0, 50.0, 75.0, 100.0])
@@ -187,6 +210,7 @@ class LauncherUpdateTest(HostTestCase):
         [request] = [r for r in self.standin.requests() if r["path"].startswith(PACKAGE_PATH)]
         self.assertEqual(request["headers"]["accept"], "application/octet-stream")
 
+    @fails_under_wine("a body that ends with the connection breaks off with a receive failure")
     def test_install_without_a_length_sends_no_progress(self):
         host = self.host()
         self.standin.fault(PACKAGE_PATH + ".*", no_length=True)
@@ -195,7 +219,7 @@ class LauncherUpdateTest(HostTestCase):
 
     def test_install_takes_the_first_platform_name(self):
         host = self.host()
-        data = recording_installer()
+        data = recording_installer(self.platform)
         signature = sign(data, "version:1.0.17")
         self.publish({"version": "1.0.17", "platforms": {
             "windows-x86_64": {"url": "{base}" + PACKAGE_PATH + "missing", "signature": signature},
@@ -204,20 +228,22 @@ class LauncherUpdateTest(HostTestCase):
         self.assert_installed(host)
 
     def test_install_opens_a_zip_without_trusting_its_names(self):
+        if self.platform.name != "linux":
+            self.skipTest("the zip's stand-in installer is a Linux script")
         host = self.host()
         archive = io.BytesIO()
         with zipfile.ZipFile(archive, "w") as z:
             z.writestr("readme.txt", "read me first")
             z.writestr(zipfile.ZipInfo("windows/QV-GAME-setup.exe"), b"MZ" + b"\0" * 64)
-            z.writestr(zipfile.ZipInfo("../../../escape.sh"), recording_installer(), zipfile.ZIP_DEFLATED)
+            z.writestr(zipfile.ZipInfo("../../../escape.sh"), recording_installer(self.platform), zipfile.ZIP_DEFLATED)
         self.release(archive.getvalue())
         self.assert_installed(host)
-        names = [p.name for p in pathlib.Path(host.env["TMPDIR"]).rglob("*")]
+        names = [p.name for p in host.folder_of("temp").rglob("*")]
         self.assertEqual(sorted(n for n in names if not n.startswith("qv-game-update-")), ["QV-GAME-setup"])
         self.assertFalse(any(p.name == "escape.sh" for p in self.folder.rglob("*")))
 
     def test_install_refuses_packages_that_fail_their_check(self):
-        data = recording_installer()
+        data = recording_installer(self.platform)
         other_key, _ = make_key(self.folder)
         mismatch = ("The update was signed for version 1.0.18 but the update endpoint announced version 1.0.17. "
                     "The endpoint response may have been tampered with to force installing a different release.")
@@ -235,30 +261,111 @@ class LauncherUpdateTest(HostTestCase):
 
     def test_install_failures_after_the_check(self):
         host = self.host()
+        refused = INSTALL_FAILED + "invalid updater binary format"
         cases = [
-            ("unknown kind", b"MZ\x90\x00 a Windows installer", None, INSTALL_FAILED + "invalid updater binary format"),
-            ("Windows Installer package", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 msi", None,
-             INSTALL_FAILED + "invalid updater binary format"),
-            ("neither program nor archive", b"<html>not a package</html>", None,
-             INSTALL_FAILED + "invalid updater binary format"),
-            ("zip without an installer", None, "zip", INSTALL_FAILED + "invalid updater binary format"),
-            ("cannot be started", b"#!/nonexistent/interpreter\n", None, INSTALL_FAILED + "No such file or directory"),
+            ("neither program nor archive", b"<html>not a package</html>", refused),
+            ("zip without an installer", "zip", refused),
         ]
-        for name, data, kind, failure in cases:
+        if self.platform.name == "linux":
+            cases += [
+                ("a Windows program", b"MZ\x90\x00 a Windows installer", refused),
+                ("Windows Installer package", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 msi", refused),
+                ("cannot be started", b"#!/nonexistent/interpreter\n", INSTALL_FAILED + "No such file or directory"),
+            ]
+        else:
+            # The system's text for a file that is no program; only its start is ours.
+            cases += [("cannot be started", b"MZ\x90\x00 not a program", INSTALL_FAILED)]
+        for name, data, failure in cases:
             with self.subTest(name):
-                if kind == "zip":
+                if data == "zip":
                     archive = io.BytesIO()
                     with zipfile.ZipFile(archive, "w") as z:
-                        z.writestr("setup.exe", b"MZ" + b"\0" * 64)
+                        z.writestr("readme.txt", "no installer here")
+                        if self.platform.name == "linux":  # a Windows program is none here
+                            z.writestr("setup.exe", b"MZ" + b"\0" * 64)
                     data = archive.getvalue()
                 self.release(data)
-                self.assert_refused(host, failure)
+                self.assert_refused(host, failure, exact=failure != INSTALL_FAILED)
         self.publish({"version": "1.0.17", "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
         self.assert_refused(host, DOWNLOAD_FAILED + "`Download request failed with status: 404 Not Found`")
-        self.release(recording_installer(size=1000))
+        self.release(recording_installer(self.platform, pieces=4)[0])
         self.standin.fault(PACKAGE_PATH + ".*", cut_after=300, times=1)
         failure = host.error("launcher_update_install")
         self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
+
+    @fails_under_wine("Windows Installer packages are refused as of no known kind")
+    def test_a_windows_installer_package_goes_to_the_system_msiexec(self):
+        if self.platform.name == "linux":
+            self.skipTest("only Windows starts Windows Installer packages")
+        # The prefix's own msiexec.exe becomes the recorder, run as a native
+        # program in the place of Wine's built-in one.
+        system32 = self.platform.drive_c / "windows" / "system32"
+        (system32 / "msiexec.exe").write_bytes(self.platform.program("qv-recorder.exe").read_bytes())
+        env = dict(self.platform.env, WINEDLLOVERRIDES=self.platform.env["WINEDLLOVERRIDES"] + ";msiexec.exe=n")
+        host = QvHost.for_standin(self.folder, self.standin, [self.endpoint_arg()], self.platform, env=env)
+        self._hosts.append(host)
+        self.release(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a Windows Installer package")
+        self.assertIsNone(host.answer_or_end(host.send("launcher_update_install")))
+        self.assertEqual(host.proc.returncode, 0)
+        program, args, _ = self.installer_record(host)
+        self.assertEqual(program.lower(), "c:\\windows\\system32\\msiexec.exe")
+        self.assertEqual([args[0], *args[2:5]], ["/i", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"])
+        folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
+        self.assertEqual([self.platform.local_path(args[1]).parent], folders)
+        self.assertTrue(args[5].startswith("LAUNCHAPPARGS="), args)
+        for setting in [*settings_for(self.standin, self.platform), self.endpoint_arg()]:
+            self.assertIn(setting, args[5])
+
+
+def split_windows_command_line(line):
+    """The arguments a Windows program's C runtime makes of its command
+    line: the program path up to a blank or within quotes; then blanks
+    separate, quotes group, 2n backslashes before a quote are n and the quote
+    counts, 2n+1 are n and a literal quote, "" inside quotes is a quote."""
+    line = line.rstrip("\r\n")
+    if line.startswith('"'):
+        end = line.find('"', 1)
+        end = len(line) if end < 0 else end
+        args, i = [line[1:end]], end + 1
+    else:
+        end = len(line.split(" ")[0].split("\t")[0])
+        args, i = [line[:end]], end
+    current, quoted, started = "", False, False
+    while i < len(line):
+        c = line[i]
+        if c in " \t" and not quoted:
+            if started:
+                args.append(current)
+            current, started = "", False
+            i += 1
+            continue
+        started = True
+        if c == "\\":
+            run = len(line[i:]) - len(line[i:].lstrip("\\"))
+            if i + run < len(line) and line[i + run] == '"':
+                current += "\\" * (run // 2)
+                if run % 2:
+                    current += '"'
+                    i += run + 1
+                else:
+                    i += run
+                continue
+            current += "\\" * run
+            i += run
+            continue
+        if c == '"':
+            if quoted and i + 1 < len(line) and line[i + 1] == '"':
+                current += '"'
+                i += 2
+                continue
+            quoted = not quoted
+            i += 1
+            continue
+        current += c
+        i += 1
+    if started:
+        args.append(current)
+    return args
 
 
 if __name__ == "__main__":

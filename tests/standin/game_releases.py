@@ -115,22 +115,50 @@ class Release:
         self.signature = signature            # the signature file's text
 
 
-def publish(files_dir, folder, key, *, base, product, version, exe, install_dir, reg_tool,
-            legacy=False, trusted_comment=None, exit_code=0, installs_game=True, wait_for=None,
-            padding=0, manifest_extra=None, game_binary=GAME_BINARY):
-    """Writes the installer and its manifest under files_dir/folder and
-    answers the Release. `padding` bytes of filler make a large installer;
-    `base` is the server's https address the manifest points into."""
-    files_dir = pathlib.Path(files_dir)
+def linux_installer(*, reg_tool, game_binary=GAME_BINARY):
+    """The maker of Linux test installers (installer_script) carrying
+    `game_binary`; `padding` bytes of filler make a large one."""
     payload = pathlib.Path(game_binary).read_bytes()
-    script = installer_script(product=product, version=version, exe=exe, install_dir=install_dir,
-                              reg_tool=reg_tool, exit_code=exit_code, installs_game=installs_game,
-                              wait_for=wait_for, payload=payload)
-    if padding:
-        # Filler goes before the payload's tail-read region: into a comment
-        # line the shell never reaches (after exit), ahead of the binary.
-        head, binary = script[: -len(payload)], payload
-        script = head + b"#" + b"\0" * padding + b"\n" + binary
+
+    def build(*, padding=0, **what):
+        script = installer_script(reg_tool=reg_tool, payload=payload, **what)
+        if padding:
+            # Filler goes before the payload's tail-read region: into a comment
+            # line the shell never reaches (after exit), ahead of the binary.
+            script = script[: -len(payload)] + b"#" + b"\0" * padding + b"\n" + payload
+        return script
+    return build
+
+
+def windows_installer(*, installer, game, uninstaller, host_path, hive="HKCU"):
+    """The maker of Windows test installers: the program `installer`
+    (tests/wine/programs/test_installer.c) with the game, the uninstaller and
+    its settings at its end. `host_path` turns a path on this side into the
+    Windows path the installer uses; the Uninstall entry goes under `hive`."""
+    program, game_bytes, uninstaller_bytes = (pathlib.Path(p).read_bytes() for p in (installer, game, uninstaller))
+
+    def build(*, product, version, exe, install_dir, exit_code=0, installs_game=True, wait_for=None, padding=0):
+        settings = {"product": product, "version": version, "exe": exe, "dir": host_path(install_dir), "hive": hive,
+                    "exit_code": int(exit_code), "installs_game": int(bool(installs_game)),
+                    "wait_for": host_path(wait_for) if wait_for else "", "game_size": len(game_bytes),
+                    "uninstaller_size": len(uninstaller_bytes)}
+        text = "".join(f"{k}={v}\n" for k, v in settings.items()).encode()
+        return (program + b"\0" * padding + game_bytes + uninstaller_bytes + text + len(text).to_bytes(4, "little")
+                + b"QVSETUP1")
+    return build
+
+
+def publish(files_dir, folder, key, *, base, product, version, exe, install_dir, reg_tool=None,
+            legacy=False, trusted_comment=None, exit_code=0, installs_game=True, wait_for=None,
+            padding=0, manifest_extra=None, game_binary=GAME_BINARY, build=None):
+    """Writes the installer and its manifest under files_dir/folder and
+    answers the Release. The installer comes from `build` (a maker above;
+    by default the Linux one with `reg_tool` and `game_binary`); `base` is the
+    server's https address the manifest points into."""
+    files_dir = pathlib.Path(files_dir)
+    build = build or linux_installer(reg_tool=reg_tool, game_binary=game_binary)
+    script = build(product=product, version=version, exe=exe, install_dir=install_dir, exit_code=exit_code,
+                   installs_game=installs_game, wait_for=wait_for, padding=padding)
     target = files_dir / folder
     target.mkdir(parents=True, exist_ok=True)
     name = f"setup-{version}.bin"

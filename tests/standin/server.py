@@ -236,6 +236,8 @@ def main():
     parser.add_argument("--files", action="append", default=[], help="a folder served under /files/")
     parser.add_argument("--db", default=":memory:", help="the accounts database (default: in memory)")
     parser.add_argument("--stdin-ends", action="store_true", help="stop when standard input closes")
+    parser.add_argument("--name", default="127.0.0.1",
+                        help="the host name of the printed addresses (localhost for clients that match no IP address)")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
 
@@ -247,9 +249,9 @@ def main():
     for setup in standin.SETUPS:
         setup(server)
     port = server.server_address[1]
-    base = f"https://127.0.0.1:{port}"
+    base = f"https://{args.name}:{port}"
     print(json.dumps({"port": port, "base": base, "api_base": base + "/api",
-                      "ca_file": paths["ca_file"], "picture_host": f"127.0.0.1:{port}"}), flush=True)
+                      "ca_file": paths["ca_file"], "picture_host": f"{args.name}:{port}"}), flush=True)
 
     def stop(*_):
         server.stopping.set()

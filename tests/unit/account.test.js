@@ -82,3 +82,15 @@ test('shortVersion: the running version up to its first blank, "?" when empty', 
   for (const [v, want] of [['1.0.16', '1.0.16'], ['1.0.0 (preview)', '1.0.0'], ['', '?'], [null, '?'], ['1.2\tbeta', '1.2']])
     assert.equal(m.shortVersion(v), want, String(v));
 });
+
+test('validityText words each refused field, and leaves a valid one alone', () => {
+  const field = { minLength: 8, title: 'ตัวอักษรอังกฤษ ตัวเลข _ และ . ยาว 3-24 ตัว' };
+  for (const [v, want] of [
+    [{ valueMissing: true, tooShort: true }, ['กรุณากรอกช่องนี้']],
+    [{ typeMismatch: true }, ['กรุณาใส่อีเมลให้ถูกต้อง']],
+    [{ tooShort: true }, ['ต้องยาวอย่างน้อย {n} ตัวอักษร', { n: 8 }]],
+    [{ patternMismatch: true }, [field.title]],
+    [{ valid: true }, null],
+  ]) assert.deepEqual(m.validityText(v, field), want, JSON.stringify(v));
+  assert.equal(m.validityText({ patternMismatch: true }, { title: '' }), null);
+});

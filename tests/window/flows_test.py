@@ -9,65 +9,27 @@ offline start with its retry, the update, the gallery's pictures, download
 all, uninstall, LIVE, the account, English, a second copy with a link, sign
 out. Each step checks what a user sees (texts, button states, pictures
 drawn, the update card covering what lies beneath it, sampled from the
-window's screenshots) and keeps its screenshot in QV_WINDOW_SHOTS (a record
-for a person to look at, never compared against a reference).
+window's pixels on the X server) and keeps its picture in QV_WINDOW_SHOTS (a
+record for a person to look at, never compared against a reference).
 
     flows_test.py <qv-game>     (QV_SAMPLE_GAME, QV_REG_TOOL: the test game, qv-reg)
 """
-import base64
 import hashlib
 import json
 import os
 import signal
 import ssl
-import struct
 import subprocess
 import sys
 import time
 import unittest
 import urllib.request
-import zlib
 
 import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for, launcher_pids
+from window_test import wait_for, launcher_pids, WindowPixels, encode_png
 
 LAUNCHER = window_test.LAUNCHER
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-
-
-def decode_png(data):
-    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    at, idat, width = 8, b"", 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), (depth, colour)
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 # Every state the action button passes through, from the moment this runs.
@@ -94,7 +56,14 @@ class MainFlows(window_test.RealWindow):
             if old.endswith(".png"):
                 os.remove(os.path.join(cls.shots, old))
         cls.shot_count = 0
+        cls.pixels = WindowPixels(cls.env["DISPLAY"])
+        cls.marks = 0
         cls.tls = ssl.create_default_context(cafile=cls.standin_info["ca_file"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.pixels.close()
+        super().tearDownClass()
 
     # ----- the stand-in
     def control(self, path, body=None):
@@ -164,17 +133,34 @@ class MainFlows(window_test.RealWindow):
         self.until("a painted frame", "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame("
                    "() => r(true))))")
 
+    # The page's top-left pixel, recoloured before each picture.
+    MARK = ("let m = document.getElementById('qvTestMark'); if (!m) { m = document.createElement('div');"
+            " m.id = 'qvTestMark'; m.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px;"
+            " z-index: 2147483647; pointer-events: none'; document.body.appendChild(m); }"
+            " m.style.background = arguments[0]; return null")
+
     def screenshot(self):
-        return base64.b64decode(self.wd.s("GET", "/screenshot"))
+        """The window's pixels as the X server shows them, once they show the
+        page as it is now: (width, height, rows of (r, g, b)). WebDriver's own
+        screenshot waits for the web view's next painted frame, and a still
+        page drawn without compositing paints none. So the page's top-left
+        pixel gets a new colour, and the window is read once it shows it: the
+        frame that carries the mark carries every change made before it."""
+        type(self).marks += 1
+        colour = (self.marks % 256, self.marks // 256 % 256, 90)
+        self.js(self.MARK, "rgb(%d, %d, %d)" % colour)
+        wait_for("the window to show the page's latest frame",
+                 lambda: self.pixels.grab(self.wid, 0, 0, 1, 1)[2][0][0] == colour)
+        return self.pixels.grab(self.wid, 0, 0, *self.size)
 
     def shot(self, name):
-        """Keeps the window's picture of this step; answers it decoded."""
+        """Keeps the window's picture of this step and answers it."""
         self.settled()
-        data = self.screenshot()
+        image = self.screenshot()
         type(self).shot_count += 1
         with open(os.path.join(self.shots, "%02d-%s.png" % (self.shot_count, name)), "wb") as f:
-            f.write(data)
-        return decode_png(data)
+            f.write(encode_png(*image))
+        return image
 
     def button_history(self):
         return [tuple(s) for s in self.js("return window.__act")]
@@ -184,6 +170,8 @@ class MainFlows(window_test.RealWindow):
 
     def start_window(self):
         self.start_launcher()
+        self.wid, geometry = self.x_window()
+        self.size = geometry[:2]
         self.js("localStorage.setItem('qv.sfx', 'off'); return null")
 
     def close_window(self):
@@ -205,7 +193,7 @@ class MainFlows(window_test.RealWindow):
                 "for (const e of window.__hid) e.style.visibility = 'hidden'; return null", beneath)
         try:
             self.settled()
-            bare = decode_png(self.screenshot())
+            bare = self.screenshot()
         finally:
             self.js("for (const e of window.__hid) e.style.visibility = ''; return null")
         worst = 0

@@ -125,6 +125,70 @@ class FakePointer:
         self.x11.XCloseDisplay(self.dpy)
 
 
+class WindowPixels:
+    """A window's pixels as the X server holds them: what the user sees."""
+
+    def __init__(self, display):
+        import ctypes
+        self.ctypes = ctypes
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                        ("create_image", ctypes.c_void_p),
+                        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+        self.XImage = XImage
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise AssertionError("cannot open " + display)
+
+    def grab(self, wid, x, y, width, height):
+        """(width, height, rows of (r, g, b) tuples) of a part of the window
+        `wid` ("0x...")."""
+        image = self.x11.XGetImage(self.dpy, int(wid, 16), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise AssertionError("cannot read the pixels of window " + wid)
+        try:
+            xi = image.contents
+            if xi.bits_per_pixel != 32 or xi.byte_order != 0:
+                raise AssertionError("unexpected pixel layout: %d bits, byte order %d"
+                                     % (xi.bits_per_pixel, xi.byte_order))
+            raw = self.ctypes.string_at(xi.data, xi.bytes_per_line * height)
+            rows = []
+            for r in range(height):
+                line = raw[r * xi.bytes_per_line:r * xi.bytes_per_line + width * 4]  # B, G, R, unused
+                rows.append(list(zip(line[2::4], line[1::4], line[0::4])))
+        finally:
+            xi.destroy_image(self.ctypes.addressof(xi))
+        return width, height, rows
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+def encode_png(width, height, rows):
+    """An 8-bit RGB PNG of rows of (r, g, b) tuples."""
+    import struct
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 3)) + chunk(b"IEND", b""))
+
+
 def launcher_pids(home):
     """Our launcher's processes: its executable, started with our HOME."""
     pids = []

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/args.h"
+#include "app/instance.h"
 #include "runtime/runtime.h"
 
 namespace qv {
@@ -22,6 +23,17 @@ Task<void> emit_then_answer(const CommandContext& ctx, std::string event, ordere
 
 bool dispatch_test_command(const CommandContext& ctx, std::string_view name, const JsonWithDuplicates& args,
                            const Reply& reply) {
+  if (name == "test_app_setup") {
+    ArgReader a(name, args.value);
+    auto program_args = a.text_list("args");
+    if (const auto& failed = a.failure()) {
+      reply(*failed);
+      return true;
+    }
+    app_setup(program_args);
+    reply(ordered_json(nullptr));
+    return true;
+  }
   if (name != "test_emit") return false;
   ArgReader a(name, args.value);
   auto event = a.text("event");

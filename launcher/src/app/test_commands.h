@@ -8,10 +8,14 @@
 
 namespace qv {
 
-// In a test build, "test_emit" {event, payload}: emits the event from a
-// runtime thread, then answers with the payload, so the answer travels behind
-// its event. Returns false for every other name, and for every name in a
-// shipped build.
+// In a test build:
+// - "test_emit" {event, payload}: emits the event from a runtime thread, then
+//   answers with the payload, so the answer travels behind its event;
+// - "test_app_setup" {args}: runs the setup step as if the program had been
+//   started with `args` (program path first), so a host without a window
+//   registers the URL scheme and keeps a deep link; answers null at once,
+//   while the registration goes on by itself.
+// Returns false for every other name, and for every name in a shipped build.
 bool dispatch_test_command(const CommandContext& ctx, std::string_view name, const JsonWithDuplicates& args,
                            const Reply& reply);
 
