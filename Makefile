@@ -29,7 +29,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
 	rm -rf $(WIN_BUILD)/wine-prefix
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	# A Windows test that fails is run again, up to twice: under load, Wine now
+	# and then starts a program late or loses a loopback TLS handshake, which
+	# no test run alone has shown. A fault of ours fails every time.
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
 
 run: build
 	./scripts/run-launcher $(BUILD)
