@@ -293,7 +293,6 @@ class LauncherUpdateTest(HostTestCase):
         failure = host.error("launcher_update_install")
         self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
 
-    @fails_under_wine("Windows Installer packages are refused as of no known kind")
     def test_a_windows_installer_package_goes_to_the_system_msiexec(self):
         if self.platform.name == "linux":
             self.skipTest("only Windows starts Windows Installer packages")
@@ -312,6 +311,7 @@ class LauncherUpdateTest(HostTestCase):
         self.assertEqual([args[0], *args[2:5]], ["/i", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"])
         folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
         self.assertEqual([self.platform.local_path(args[1]).parent], folders)
+        self.assertTrue(args[1].endswith(".msi"), args)  # msiexec tells a package by its ending
         self.assertTrue(args[5].startswith("LAUNCHAPPARGS="), args)
         for setting in [*settings_for(self.standin, self.platform), self.endpoint_arg()]:
             self.assertIn(setting, args[5])

@@ -19,8 +19,12 @@ namespace qv::platform {
 
 // Whether this system can start an installer of that kind. On Linux an ELF
 // executable or a "#!" script stands in for the Windows executable installer;
-// on Windows only the executable ("MZ").
+// on Windows the executable ("MZ") and the Windows Installer package.
 bool can_start_installer(PackageKind kind);
+
+// The file name the installer of that kind is written under: msiexec wants
+// a package it can tell by its ending.
+std::string installer_file_name(PackageKind kind);
 
 // A new folder under the temporary folder, named from `prefix` and random
 // characters, mode 0700; created afresh, so nothing planted there in advance
@@ -28,9 +32,14 @@ bool can_start_installer(PackageKind kind);
 // write_private_file (platform/private_files.h). Fails with the system's text.
 Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix);
 
-// Starts the installer with these arguments (after its own path) and does
-// not wait for it. Fails with the system's text when it cannot be started.
-Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments);
+// Starts the installer of that kind (one can_start_installer accepts) so that
+// it updates this launcher in passive mode and starts it again with
+// `launcher_arguments`, and does not wait for it. An executable gets
+// installer_arguments (core/installer_command.h); a Windows Installer package
+// is given to System32's msiexec. Fails with the system's text when it
+// cannot be started.
+Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
+                             const std::vector<std::string>& launcher_arguments);
 
 // The launcher's own command-line arguments, without the program path.
 std::vector<std::string> own_arguments();

@@ -7,7 +7,6 @@
 #include "platform/installer.h"
 #include "platform/private_files.h"
 #include "update/endpoint.h"
-#include "update/installer_command.h"
 #include "update/progress.h"
 #include "update/zip_reader.h"
 
@@ -193,7 +192,8 @@ Result<Unit> install(const Updater& updater, std::string package, Host& host) {
     std::error_code ignored;
     std::filesystem::remove_all(*folder, ignored);
   };
-  const std::string name = "QV-GAME-setup";
+  const PackageKind kind = package_kind(*installer);
+  const std::string name = platform::installer_file_name(kind);
   if (const auto written = platform::write_private_file(*folder, name, *installer); !written) {
     clean_up();
     return written.failure();
@@ -204,7 +204,7 @@ Result<Unit> install(const Updater& updater, std::string package, Host& host) {
   // single-instance lock, not hand its arguments to this copy, while this
   // copy keeps the lock should the installer not start.
   const auto started = host.start_successor(
-      [&] { return platform::start_installer(path, installer_arguments(updater.launcher_arguments)); });
+      [&] { return platform::start_installer(path, kind, updater.launcher_arguments); });
   if (!started) {
     clean_up();
     return started.failure();

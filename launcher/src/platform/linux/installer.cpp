@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/installer_command.h"
 #include "platform/folders.h"
 
 extern char** environ;
@@ -38,9 +39,12 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
   return std::filesystem::path(pattern);
 }
 
-Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
+std::string installer_file_name(PackageKind) { return "QV-GAME-setup"; }
+
+Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind,
+                             const std::vector<std::string>& launcher_arguments) {
   std::vector<std::string> argv_text{installer.string()};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  for (std::string& argument : installer_arguments(launcher_arguments)) argv_text.push_back(std::move(argument));
   using namespace linux_spawn;
   // Its own session, so it outlives the launcher.
   const Spawned started = spawn_program(argv_text, {.session = Session::own});

@@ -25,7 +25,7 @@ std::wstring explorer_path() {
 // Explorer with one argument, with our environment and no creation flags,
 // not waited for.
 Result<Unit> start_explorer(std::string argument) {
-  auto started = spawn_program({explorer_path(), {std::move(argument)}, {}, 0});
+  auto started = spawn_program({explorer_path(), {std::move(argument)}, {}, 0, {}});
   if (!started) return started.failure();
   return Unit{};
 }

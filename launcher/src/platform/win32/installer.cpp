@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/installer_command.h"
+#include "core/windows_path.h"
 #include "platform/folders.h"
 #include "platform/win32/security.h"
 #include "platform/win32/spawn.h"
@@ -15,7 +17,27 @@ namespace qv::platform {
 
 using namespace win32;
 
-bool can_start_installer(PackageKind kind) { return kind == PackageKind::windows_executable; }
+namespace {
+
+// The System32 folder under SYSTEMROOT; without the variable (or with one
+// that names no absolute folder) the system's own System32, never a
+// namesake found on the search path.
+std::wstring system_msiexec() {
+  const wchar_t* root = ::_wgetenv(L"SYSTEMROOT");
+  if (root != nullptr && is_absolute_windows_path(utf8_from_wide(root)))
+    return std::filesystem::path(root) / L"System32" / L"msiexec.exe";
+  return system_file(L"msiexec.exe");
+}
+
+}  // namespace
+
+bool can_start_installer(PackageKind kind) {
+  return kind == PackageKind::windows_executable || kind == PackageKind::windows_installer;
+}
+
+std::string installer_file_name(PackageKind kind) {
+  return kind == PackageKind::windows_installer ? "QV-GAME-setup.msi" : "QV-GAME-setup.exe";
+}
 
 Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix) {
   const auto temp = known_folder(KnownFolder::temp);
@@ -35,10 +57,16 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
   return fail(system_error_text(error));
 }
 
-Result<Unit> start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments) {
+Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
+                             const std::vector<std::string>& launcher_arguments) {
   // Inheriting no handle of ours, it cannot hold the single-instance pipe
   // the next launcher needs, and it outlives us as every process does.
-  auto started = spawn_program({installer.native(), arguments, {}, 0});
+  SpawnRequest request{installer.native(), installer_arguments(launcher_arguments), {}, 0, {}};
+  if (kind == PackageKind::windows_installer) {
+    request.program = system_msiexec();
+    request.command_tail = msiexec_command_tail(utf8_from_wide(installer.native()), launcher_arguments);
+  }
+  auto started = spawn_program(request);
   if (!started) return started.failure();
   return Unit{};
 }

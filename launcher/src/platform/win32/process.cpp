@@ -36,7 +36,7 @@ Result<Handle> start(std::string_view program, const std::vector<std::string>& a
   if (!wide_folder) return fail(system_error_text(ERROR_DIRECTORY));
   // An ordinary process, with no creation flags: a game or installer with a
   // console of its own gets one, as when the user starts it.
-  return spawn_program({*wide_program, args, *wide_folder, 0});
+  return spawn_program({*wide_program, args, *wide_folder, 0, {}});
 }
 
 }  // namespace

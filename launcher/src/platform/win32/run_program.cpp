@@ -15,7 +15,7 @@ std::optional<int> run_quietly_and_wait(const std::vector<std::string>& argv) {
   if (!program) return std::nullopt;
   // Without a console window; inheriting nothing, its output has nowhere of
   // ours to go.
-  auto started = spawn_program({*program, {argv.begin() + 1, argv.end()}, {}, CREATE_NO_WINDOW});
+  auto started = spawn_program({*program, {argv.begin() + 1, argv.end()}, {}, CREATE_NO_WINDOW, {}});
   if (!started) return std::nullopt;
   auto code = wait_for_exit(*started);
   if (!code) return std::nullopt;

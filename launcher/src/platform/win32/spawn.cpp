@@ -10,10 +10,12 @@ Result<Handle> spawn_program(const SpawnRequest& request) {
   if (!is_absolute_windows_path(program_text)) return fail(system_error_text(ERROR_FILE_NOT_FOUND));
   // The program's own path is its argument zero, quoted by the same rule.
   std::vector<std::string> argv{program_text};
-  argv.insert(argv.end(), request.args.begin(), request.args.end());
+  if (!request.command_tail) argv.insert(argv.end(), request.args.begin(), request.args.end());
+  std::string line_text = windows_command_line(argv);
+  if (request.command_tail) line_text += ' ' + *request.command_tail;
   for (const auto& a : argv)
     if (!wide_from_utf8(a)) return fail(system_error_text(ERROR_INVALID_PARAMETER));
-  auto line = wide_from_utf8(windows_command_line(argv));
+  auto line = wide_from_utf8(line_text);
   if (!line) return fail(system_error_text(ERROR_INVALID_PARAMETER));
   if (line->size() >= 32767) return fail(system_error_text(ERROR_FILENAME_EXCED_RANGE));
 

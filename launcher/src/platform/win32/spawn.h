@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct SpawnRequest {
   std::vector<std::string> args;    // after the program, UTF-8
   std::wstring working_folder;      // "" keeps ours
   DWORD creation_flags = 0;         // e.g. CREATE_NO_WINDOW for system tools
+  // Written after the quoted program as it stands, in the place of `args`,
+  // for a program that splits its line by rules of its own (msiexec).
+  std::optional<std::string> command_tail;
 };
 
 // The started process's handle (its thread handle is closed at once).

@@ -1,20 +1,10 @@
-#include "update/installer_command.h"
+#include "update/progress.h"
 
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "update/progress.h"
 
 namespace qv::update {
-
-TEST(InstallerCommand, SwitchesComeFirstThenTheLaunchersArgumentsUnchanged) {
-  EXPECT_EQ(installer_arguments({}), (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS"}));
-  EXPECT_EQ(installer_arguments({"qvgame://open?game=a b", ""}),
-            (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS", "qvgame://open?game=a b", ""}));
-  EXPECT_EQ(installer_command_line({}), "/P /UPDATE /R /ARGS");
-  EXPECT_EQ(installer_command_line({"qvgame://open?game=jx-1", "", R"(C:\a b\)", "x"}),
-            R"(/P /UPDATE /R /ARGS "qvgame://open?game=jx-1" "" "C:\a b\\" x)");
-}
 
 TEST(SelfUpdateProgress, PercentKeepsItsFractionAndPrintsShortest) {
   const struct {
