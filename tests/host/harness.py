@@ -34,16 +34,10 @@ import urllib.request
 from platforms import NAME as PLATFORM_NAME, ROOT, bin_dir, make_platform, private_env  # noqa: F401 (for the tests)
 
 STANDIN = ROOT / "tests" / "standin" / "server.py"
-
-
-def fails_under_wine(reason):
-    """Marks a test that shows a fault of the Windows host not mended yet:
-    an expected failure under Wine (`reason` says what fails), unchanged
-    elsewhere. Once mended, the unexpected success fails the run, so the mark
-    goes with the fault."""
-    if PLATFORM_NAME == "wine":
-        return unittest.expectedFailure
-    return lambda test: test
+# Schannel tells a body that ends with the connection from one cut short by
+# the server's TLS close_notify, which Wine's Schannel never reports: there
+# every such body looks cut short, though the stand-in sends it.
+NO_CLOSE_NOTIFY_UNDER_WINE = "Wine's Schannel does not report a TLS close_notify"
 ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
 
 

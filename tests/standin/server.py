@@ -51,6 +51,10 @@ def load_routes():
 class StandinServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # The default backlog of 5 overflows when many clients connect at once
+    # on a loaded machine; the kernel then drops their SYNs, and each retry
+    # waits twice as long (1, 2, 4, 8 s...) until a client's time is up.
+    request_queue_size = 128
 
     def __init__(self, address, tls, file_roots, db_path, verbose):
         self.tls = tls
@@ -99,7 +103,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # The handshake runs on this connection's own thread, so a client
         # that never finishes it cannot block the others.
         self.request = self.server.tls.wrap_socket(self.request, server_side=True)
+        self.close_notify = False
         super().setup()
+
+    def finish(self):
+        super().finish()
+        if self.close_notify:
+            # A body without a length ends with the connection, and a server
+            # ends TLS with close_notify: without it a client may rightly
+            # take the body for one cut short (Schannel does).
+            try:
+                self.request.settimeout(5)
+                self.request.unwrap()
+            except (OSError, ValueError):
+                pass
 
     def log_message(self, fmt, *args):
         if self.server.verbose:
@@ -201,6 +218,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if cut is not None or no_length:
             # Without a length the end of the body is the end of the connection.
             self.close_connection = True
+            self.close_notify = cut is None
             self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.flush()
