@@ -98,6 +98,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "qv-standin"
     sys_version = ""
+    # The head and the body leave in two writes; with Nagle's algorithm the
+    # body waits for the client's delayed acknowledgement of the head, about
+    # 40 ms on every answer.
+    disable_nagle_algorithm = True
 
     def setup(self):
         # The handshake runs on this connection's own thread, so a client
