@@ -123,14 +123,32 @@ def tree_memory_kib(sid):
     return pss, private
 
 
-def end_session(proc):
+def run_helpers(folder):
+    """Processes that carry the run's private environment but left its
+    session: the session bus that D-Bus starts on demand for the display and
+    the accessibility bus it starts in turn."""
+    marker = f"XDG_RUNTIME_DIR={folder / 'runtime'}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if marker in pathlib.Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def end_session(proc, folder):
     try:
         os.killpg(proc.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
     proc.wait()
-    # Members that left the process group (none should) go the same way.
-    for pid in session_members(proc.pid):
+    # Members that left the process group (none should) go the same way, and
+    # so do the buses started for the run, which would pile up run by run.
+    for pid in session_members(proc.pid) + run_helpers(folder):
         try:
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
@@ -165,7 +183,7 @@ def one_run(name, helpers, url, folder, settle):
         painted = float(line[1]) - start if line and line[0] == "painted" else None
         time.sleep(max(0.0, start + settle - time.monotonic()))
         pss, private = tree_memory_kib(proc.pid)
-        end_session(proc)
+        end_session(proc, folder)
         return painted, pss, private
     finally:
         xvfb.kill()
