@@ -35,6 +35,9 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 SCREEN = (1280, 800)
+sys.path.insert(0, str(HERE.parent / "host"))
+
+import platforms  # noqa: E402
 
 
 def bin_dir():
@@ -80,13 +83,7 @@ def start_xvfb():
 
 
 def private_env(folder, display):
-    env = dict(os.environ)
-    for name, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                      ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
-                      ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp")]:
-        path = folder / sub
-        path.mkdir(parents=True, exist_ok=True, mode=0o700)
-        env[name] = str(path)
+    env = platforms.private_env(folder)
     env["DISPLAY"] = display
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
