@@ -61,12 +61,10 @@ Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind
                              const std::vector<std::string>& launcher_arguments) {
   // Inheriting no handle of ours, it cannot hold the single-instance pipe
   // the next launcher needs, and it outlives us as every process does.
-  SpawnRequest request{installer.native(), installer_arguments(launcher_arguments), {}, 0, {}};
-  if (kind == PackageKind::windows_installer) {
-    request.program = system_msiexec();
-    request.command_tail = msiexec_command_tail(utf8_from_wide(installer.native()), launcher_arguments);
-  }
-  auto started = spawn_program(request);
+  auto started = kind == PackageKind::windows_installer
+                     ? spawn_program({system_msiexec(), {}, {}, 0,
+                                      msiexec_command_tail(utf8_from_wide(installer.native()), launcher_arguments)})
+                     : spawn_program({installer.native(), installer_arguments(launcher_arguments), {}, 0, {}});
   if (!started) return started.failure();
   return Unit{};
 }
