@@ -90,17 +90,21 @@ def private_env(folder, display):
     return env
 
 
-def session_members(sid):
-    members = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+def processes_where(test):
+    """The processes for which `test(pid)` holds; one that ends while it is
+    looked at is left out."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
-            if os.getsid(int(entry)) == sid:
-                members.append(int(entry))
+            if test(int(entry)):
+                found.append(int(entry))
         except OSError:
             pass
-    return members
+    return found
+
+
+def session_members(sid):
+    return processes_where(lambda pid: os.getsid(pid) == sid)
 
 
 def tree_memory_kib(sid):
@@ -125,16 +129,7 @@ def run_helpers(folder):
     session: the session bus that D-Bus starts on demand for the display and
     the accessibility bus it starts in turn."""
     marker = f"XDG_RUNTIME_DIR={folder / 'runtime'}".encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if marker in pathlib.Path(f"/proc/{entry}/environ").read_bytes().split(b"\0"):
-                found.append(int(entry))
-        except OSError:
-            pass
-    return found
+    return processes_where(lambda pid: marker in pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"))
 
 
 def end_session(proc, folder):
