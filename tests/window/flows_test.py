@@ -22,7 +22,6 @@ import ssl
 import subprocess
 import sys
 import time
-import unittest
 import urllib.request
 
 import window_test  # takes the launcher's path from sys.argv
@@ -387,8 +386,4 @@ class MainFlows(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    if not LAUNCHER:
-        sys.exit("usage: flows_test.py <qv-game>")
-    own = [name for name in vars(MainFlows) if name.startswith("test")]
-    suite = unittest.TestSuite(MainFlows(name) for name in own)
-    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
+    window_test.run_own_tests(MainFlows, "flows_test.py")

@@ -12,8 +12,6 @@ Reuses the window test's Xvfb and WebDriver set-up.
 import os
 import signal
 import subprocess
-import sys
-import unittest
 
 import window_test  # takes the launcher's path from sys.argv
 from window_test import wait_for, launcher_pids
@@ -154,9 +152,4 @@ class SingleInstance(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    if not LAUNCHER:
-        sys.exit("usage: single_instance_test.py <qv-game>")
-    # Only this file's tests: the window test's own, inherited with its set-up, run there.
-    own = [name for name in vars(SingleInstance) if name.startswith("test")]
-    suite = unittest.TestSuite(SingleInstance(name) for name in own)
-    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
+    window_test.run_own_tests(SingleInstance, "single_instance_test.py")

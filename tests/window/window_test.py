@@ -599,6 +599,16 @@ class RunLauncher(unittest.TestCase):
             self.assertEqual([n for n in os.listdir(tmp) if n.startswith(("qv-run.", "qv-standin-"))], [])
 
 
+def run_own_tests(case, script):
+    """Runs only the tests `case` defines itself: a suite that inherits this
+    file's test case for its set-up leaves the window test's own to it."""
+    if not LAUNCHER:
+        sys.exit(f"usage: {script} <qv-game>")
+    own = [name for name in vars(case) if name.startswith("test")]
+    suite = unittest.TestSuite(case(name) for name in own)
+    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
+
+
 if __name__ == "__main__":
     if not LAUNCHER:
         sys.exit("usage: window_test.py <qv-game>")
