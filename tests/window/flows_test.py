@@ -41,6 +41,16 @@ new MutationObserver(note).observe(b, {attributes: true, childList: true, subtre
 """
 
 
+def first_word(path):
+    """The first word of a file another process is still writing, or None."""
+    try:
+        with open(path) as f:
+            words = f.read().split()
+    except FileNotFoundError:
+        return None
+    return words[0] if words else None
+
+
 class MainFlows(window_test.RealWindow):
     standin_env = {"QV_SAMPLE_GAME": os.environ.get("QV_SAMPLE_GAME", ""),
                    "QV_REG_TOOL": os.environ.get("QV_REG_TOOL", "")}
@@ -254,7 +264,7 @@ class MainFlows(window_test.RealWindow):
         self.js(WATCH_BUTTON + "window.__poller = setInterval(() => refreshLocal(), 40); return null")
         self.click("#actBtn")
         started = os.path.join(self.game_dir(product), "started")
-        pid = int(wait_for("the game's process", lambda: os.path.exists(started) and open(started).read().split()[0]))
+        pid = int(wait_for("the game's process", lambda: first_word(started)))
         seen = time.monotonic()
         # Watched until the process list has been read afresh since the game
         # started (it is kept for a second) and the button shows it running.
