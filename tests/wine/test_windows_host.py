@@ -47,8 +47,8 @@ class WindowsTestCase(unittest.TestCase):
     def win(self, path):
         return self.platform.host_path(path)
 
-    def set_value(self, product, name, data, hive="HKCU"):
-        self.platform.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/d", data, "/f")
+    def set_value(self, product, name, data, hive="HKCU", kind="REG_SZ"):
+        self.platform.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/t", kind, "/d", data, "/f")
 
     def add_game(self, product="Demo", exe_name="demo.exe", hive="HKCU", version="1.0.0", icon=True):
         """The Windows test game in its own folder with its Uninstall entry;
@@ -58,7 +58,9 @@ class WindowsTestCase(unittest.TestCase):
         exe = folder / exe_name
         shutil.copy(self.platform.program("qv-test-game.exe"), exe)
         self.set_value(product, "DisplayVersion", version, hive)
-        self.set_value(product, "InstallLocation", self.win(folder), hive)
+        # Installers write the folder as either text kind; HKLM's games here get the expandable one.
+        self.set_value(product, "InstallLocation", self.win(folder), hive,
+                       "REG_EXPAND_SZ" if hive == "HKLM" else "REG_SZ")
         if icon:
             self.set_value(product, "DisplayIcon", f'"{self.win(exe)}",0', hive)
         return exe
