@@ -9,6 +9,7 @@ folder and lives one day.
 
 import os
 import pathlib
+import ssl
 import subprocess
 import sys
 
@@ -29,6 +30,37 @@ def _openssl(*args, cwd):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
+def _der_item(data, at):
+    """(tag, content, end) of the DER item that starts at `at`."""
+    tag, size, at = data[at], data[at + 1], at + 2
+    if size & 0x80:
+        count = size & 0x7F
+        size, at = int.from_bytes(data[at:at + count], "big"), at + count
+    return tag, data[at:at + size], at + size
+
+
+def _der_items(content):
+    at, items = 0, []
+    while at < len(content):
+        _, item, at = _der_item(content, at)
+        items.append(item)
+    return items
+
+
+def has_full_length_signature(pem_file):
+    """True when both numbers of the certificate's ECDSA signature are as
+    long as the curve's (32 bytes). About one signature in 128 has a shorter
+    one; Wine's certificate check then joins the two unpadded and refuses
+    the signature (CERT_TRUST_IS_NOT_SIGNATURE_VALID), where Windows accepts
+    it. The stand-in's certificates avoid such signatures, so that a Windows
+    client under Wine is not refused now and then."""
+    der = ssl.PEM_cert_to_DER_cert(pathlib.Path(pem_file).read_text())
+    _, certificate, _ = _der_item(der, 0)
+    signature_bits = _der_items(certificate)[2]
+    _, numbers, _ = _der_item(signature_bits, 1)  # past the unused-bits byte
+    return all(len(n.lstrip(b"\0")) == 32 for n in _der_items(numbers))
+
+
 def make_test_certs(folder):
     """Makes a fresh CA and a server certificate signed by it in `folder`
     (created when missing). Returns the paths {"ca_file", "cert_file",
@@ -36,16 +68,24 @@ def make_test_certs(folder):
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", CA_FILE, "-days", "1",
-             "-subj", "/CN=QV-GAME stand-in test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE",
-             "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+    # Each run signs afresh (ECDSA's random nonce), so a few tries give a
+    # full-length signature; see has_full_length_signature.
+    while True:
+        _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", CA_FILE, "-days", "1",
+                 "-subj", "/CN=QV-GAME stand-in test CA",
+                 "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+        if has_full_length_signature(folder / CA_FILE):
+            break
     _openssl("req", *ec, "-keyout", KEY_FILE, "-out", "server.csr",
              "-subj", "/CN=127.0.0.1", cwd=folder)
     (folder / "server.ext").write_text(_SERVER_EXTENSIONS)
-    _openssl("x509", "-req", "-in", "server.csr", "-CA", CA_FILE, "-CAkey", "ca.key",
-             "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "1",
-             "-extfile", "server.ext", "-out", CERT_FILE, cwd=folder)
+    while True:
+        _openssl("x509", "-req", "-in", "server.csr", "-CA", CA_FILE, "-CAkey", "ca.key",
+                 "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "1",
+                 "-extfile", "server.ext", "-out", CERT_FILE, cwd=folder)
+        if has_full_length_signature(folder / CERT_FILE):
+            break
     return paths_in(folder)
 
 
