@@ -29,9 +29,9 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
 	rm -rf $(WIN_BUILD)/wine-prefix
-	# A Windows test that fails is run again, up to twice: under load, Wine now
-	# and then starts a program late or loses a loopback TLS handshake, which
-	# no test run alone has shown. A fault of ours fails every time.
+	# A Windows test that fails is run again, up to twice, so that a fault of
+	# Wine's that shows only now and then does not hide the rest; a fault of
+	# ours fails every time.
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
 
 run: build
