@@ -51,9 +51,9 @@ def has_full_length_signature(pem_file):
     """True when both numbers of the certificate's ECDSA signature are as
     long as the curve's (32 bytes). About one signature in 128 has a shorter
     one; Wine's certificate check then joins the two unpadded and refuses
-    the signature (CERT_TRUST_IS_NOT_SIGNATURE_VALID), where Windows accepts
-    it. The stand-in's certificates avoid such signatures, so that a Windows
-    client under Wine is not refused now and then."""
+    the signature (CERT_TRUST_IS_NOT_SIGNATURE_VALID), though it is valid
+    (OpenSSL accepts it). The stand-in's certificates avoid such signatures,
+    so that a Windows client under Wine is not refused now and then."""
     der = ssl.PEM_cert_to_DER_cert(pathlib.Path(pem_file).read_text())
     _, certificate, _ = _der_item(der, 0)
     signature_bits = _der_items(certificate)[2]
