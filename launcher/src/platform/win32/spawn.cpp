@@ -13,8 +13,8 @@ Result<Handle> spawn_program(const SpawnRequest& request) {
   if (!request.command_tail) argv.insert(argv.end(), request.args.begin(), request.args.end());
   std::string line_text = windows_command_line(argv);
   if (request.command_tail) line_text += ' ' + *request.command_tail;
-  for (const auto& a : argv)
-    if (!wide_from_utf8(a)) return fail(system_error_text(ERROR_INVALID_PARAMETER));
+  // Quoting adds only ASCII between and around the arguments, so text that
+  // is not UTF-8 in any of them stays so in the whole line.
   auto line = wide_from_utf8(line_text);
   if (!line) return fail(system_error_text(ERROR_INVALID_PARAMETER));
   if (line->size() >= 32767) return fail(system_error_text(ERROR_FILENAME_EXCED_RANGE));

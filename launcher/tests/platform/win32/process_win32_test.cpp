@@ -90,6 +90,10 @@ TEST_F(Win32Process, ExitCodesAndRefusedStarts) {
     EXPECT_EQ(started.failure().message, r.error);
     EXPECT_FALSE(run_quietly_and_wait({r.program}));
   }
+  // An argument that is not UTF-8 cannot be passed on whole: nothing starts.
+  const auto garbled = run_and_wait(utf8_of(game_), {"exit", "7\xC3"});
+  ASSERT_FALSE(garbled);
+  EXPECT_EQ(garbled.failure().message, win32::system_error_text(ERROR_INVALID_PARAMETER));
 }
 
 // Whether this process can make a top-level window: Wine without a display cannot.
