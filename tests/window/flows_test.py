@@ -25,7 +25,7 @@ import time
 import urllib.request
 
 import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for, launcher_pids, WindowPixels, encode_png
+from window_test import wait_for, launcher_pids, read_text, WindowPixels, encode_png
 
 LAUNCHER = window_test.LAUNCHER
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -43,11 +43,7 @@ new MutationObserver(note).observe(b, {attributes: true, childList: true, subtre
 
 def first_word(path):
     """The first word of a file another process is still writing, or None."""
-    try:
-        with open(path) as f:
-            words = f.read().split()
-    except FileNotFoundError:
-        return None
+    words = read_text(path).split()
     return words[0] if words else None
 
 

@@ -14,17 +14,10 @@ import signal
 import subprocess
 
 import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for, launcher_pids
+from window_test import wait_for, launcher_pids, read_text
 
 LAUNCHER = window_test.LAUNCHER
 
-
-def read_text(path):
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return ""
 
 # What the page can get of the pending link: the back end's slot, or the
 # page's own `pendingLink` when the page has already taken it on the event.

@@ -33,6 +33,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+def read_text(path):
+    """A file's text, or "" while it is missing or unreadable."""
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 def wait_for(what, probe, limit=60.0):
     """Polls `probe` until it returns something truthy; a generous limit, for
     slow machines, that only ends a hung run."""
@@ -295,11 +304,7 @@ class RealWindow(unittest.TestCase):
         return log
 
     def opened(self):
-        try:
-            with open(self.opened_log) as f:
-                return f.read().split()
-        except FileNotFoundError:
-            return []
+        return read_text(self.opened_log).split()
 
     def start_launcher(self):
         self.wd.start(LAUNCHER, self.launcher_args)
