@@ -61,6 +61,15 @@ def has_full_length_signature(pem_file):
     return all(len(n.lstrip(b"\0")) == 32 for n in _der_items(numbers))
 
 
+def _sign_until_full_length(pem_file, *args, cwd):
+    """Runs the openssl command that signs `pem_file` until its signature is
+    full length; each run signs afresh (ECDSA's random nonce), so a few do."""
+    while True:
+        _openssl(*args, cwd=cwd)
+        if has_full_length_signature(pathlib.Path(cwd) / pem_file):
+            return
+
+
 def make_test_certs(folder):
     """Makes a fresh CA and a server certificate signed by it in `folder`
     (created when missing). Returns the paths {"ca_file", "cert_file",
@@ -68,24 +77,16 @@ def make_test_certs(folder):
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    # Each run signs afresh (ECDSA's random nonce), so a few tries give a
-    # full-length signature; see has_full_length_signature.
-    while True:
-        _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", CA_FILE, "-days", "1",
-                 "-subj", "/CN=QV-GAME stand-in test CA",
-                 "-addext", "basicConstraints=critical,CA:TRUE",
-                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
-        if has_full_length_signature(folder / CA_FILE):
-            break
+    _sign_until_full_length(CA_FILE, "req", "-x509", *ec, "-keyout", "ca.key", "-out", CA_FILE, "-days", "1",
+                            "-subj", "/CN=QV-GAME stand-in test CA",
+                            "-addext", "basicConstraints=critical,CA:TRUE",
+                            "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
     _openssl("req", *ec, "-keyout", KEY_FILE, "-out", "server.csr",
              "-subj", "/CN=127.0.0.1", cwd=folder)
     (folder / "server.ext").write_text(_SERVER_EXTENSIONS)
-    while True:
-        _openssl("x509", "-req", "-in", "server.csr", "-CA", CA_FILE, "-CAkey", "ca.key",
-                 "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "1",
-                 "-extfile", "server.ext", "-out", CERT_FILE, cwd=folder)
-        if has_full_length_signature(folder / CERT_FILE):
-            break
+    _sign_until_full_length(CERT_FILE, "x509", "-req", "-in", "server.csr", "-CA", CA_FILE, "-CAkey", "ca.key",
+                            "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "1",
+                            "-extfile", "server.ext", "-out", CERT_FILE, cwd=folder)
     return paths_in(folder)
 
 
