@@ -37,7 +37,8 @@ STANDIN = ROOT / "tests" / "standin" / "server.py"
 # Schannel tells a body that ends with the connection from one cut short by
 # the server's TLS close_notify, which Wine's Schannel never reports: there
 # every such body looks cut short, though the stand-in sends it.
-NO_CLOSE_NOTIFY_UNDER_WINE = "Wine's Schannel does not report a TLS close_notify"
+skip_where_close_notify_is_unseen = unittest.skipIf(PLATFORM_NAME == "wine",
+                                                    "Wine's Schannel does not report a TLS close_notify")
 ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
 
 

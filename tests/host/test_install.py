@@ -14,7 +14,8 @@ import unittest
 
 import sys
 
-from harness import NO_CLOSE_NOTIFY_UNDER_WINE, PLATFORM_NAME, ROOT, QvHost, Standin, bin_dir, make_platform, settings_for
+from harness import (PLATFORM_NAME, ROOT, QvHost, Standin, bin_dir, make_platform, settings_for,
+                     skip_where_close_notify_is_unseen)
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -145,9 +146,8 @@ class InstallTest(InstallTestCase):
         self.assertEqual(gone["installed"], False)
         self.assertFalse(self.install_dir().exists())
 
+    @skip_where_close_notify_is_unseen
     def test_download_without_length_reports_total_zero(self):
-        if self.platform.name == "wine":
-            self.skipTest(NO_CLOSE_NOTIFY_UNDER_WINE)
         host = self.start_host()
         release = self.publish()
         self.standin.fault(f"/files/{release.installer_path}", no_length=True)

@@ -14,7 +14,7 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
-from harness import HostTestCase, NO_CLOSE_NOTIFY_UNDER_WINE, QvHost, settings_for  # noqa: E402
+from harness import HostTestCase, QvHost, settings_for, skip_where_close_notify_is_unseen  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
 MANIFEST_PATH = "/files/QV-GAME/updater.json"
@@ -210,9 +210,8 @@ class LauncherUpdateTest(HostTestCase):
         [request] = [r for r in self.standin.requests() if r["path"].startswith(PACKAGE_PATH)]
         self.assertEqual(request["headers"]["accept"], "application/octet-stream")
 
+    @skip_where_close_notify_is_unseen
     def test_install_without_a_length_sends_no_progress(self):
-        if self.platform.name == "wine":
-            self.skipTest(NO_CLOSE_NOTIFY_UNDER_WINE)
         host = self.host()
         self.standin.fault(PACKAGE_PATH + ".*", no_length=True)
         self.assert_installed(host)
