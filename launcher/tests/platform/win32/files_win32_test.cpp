@@ -66,7 +66,7 @@ TEST(Win32Files, CreateNewRefusesWhatIsThereAndTestsSeeFilesOnly) {
   const fs::path file = folder.root() / L"ไทย.png";
   ASSERT_TRUE(std::holds_alternative<Created>(create_new_file(file, "first")));
   EXPECT_TRUE(std::holds_alternative<NameTaken>(create_new_file(file, "second")));
-  EXPECT_EQ(test::read_whole_file(file), "first");
+  EXPECT_EQ(test::read_file(file), "first");
   fs::create_directory(folder.root() / L"sub");
   EXPECT_TRUE(std::holds_alternative<NameTaken>(create_new_file(folder.root() / L"sub", "x")));
   EXPECT_TRUE(std::holds_alternative<WriteFailed>(create_new_file(folder.root() / L"missing" / L"x", "x")));
@@ -87,7 +87,7 @@ TEST(Win32Files, LinksAreNeverFollowedWhereTheyCouldRedirectAWrite) {
     GTEST_SKIP() << "no reparse point can be made here (" << *why << ")";
   EXPECT_TRUE(std::holds_alternative<NameTaken>(create_new_file(folder.root() / L"link.txt", "x")));
   EXPECT_TRUE(replace_file_atomically(folder.root() / L"link.txt", "new"));
-  EXPECT_EQ(test::read_whole_file(target), "target");
+  EXPECT_EQ(test::read_file(target), "target");
   fs::create_directory(folder.root() / L"real");
   ASSERT_FALSE(make_link(folder.root() / L"linked", folder.root() / L"real", true));
   EXPECT_FALSE(write_private_file(folder.root() / L"linked", "setup.exe", "MZ"));
@@ -99,7 +99,7 @@ TEST(Win32Files, ReplaceInOneStepAndPrivateFolders) {
   const fs::path session = folder.root() / L"session.dat";
   ASSERT_TRUE(replace_file_atomically(session, "one"));
   ASSERT_TRUE(replace_file_atomically(session, "two"));
-  EXPECT_EQ(test::read_whole_file(session), "two");
+  EXPECT_EQ(test::read_file(session), "two");
   EXPECT_TRUE(only_owner_may_enter(session));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.root()), fs::directory_iterator()), 1) << "no temporary left";
   EXPECT_FALSE(replace_file_atomically(folder.root() / L"missing" / L"x", "x"));
@@ -109,7 +109,7 @@ TEST(Win32Files, ReplaceInOneStepAndPrivateFolders) {
   EXPECT_TRUE(only_owner_may_enter(installers));
   ASSERT_TRUE(write_private_file(installers, "setup.exe", "MZ old"));
   ASSERT_TRUE(write_private_file(installers, "setup.exe", "MZ new"));
-  EXPECT_EQ(test::read_whole_file(installers / L"setup.exe"), "MZ new");
+  EXPECT_EQ(test::read_file(installers / L"setup.exe"), "MZ new");
   EXPECT_TRUE(only_owner_may_enter(installers / L"setup.exe"));
   for (const char* name : {"", ".", "..", "a\\b", "a/b", "C:x", "a:stream"}) {
     SCOPED_TRACE(name);

@@ -62,7 +62,7 @@ class Win32InstanceChannel : public ::testing::Test {
 
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
-    std::istringstream in(test::read_whole_file(log_));
+    std::istringstream in(test::read_file(log_));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

@@ -68,7 +68,7 @@ TEST_F(Win32Process, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
   wait_until([&] { return std::filesystem::exists(out); });
   std::string expected = utf8_of(folder_.root()) + "\n";
   for (std::size_t i = 2; i < args.size(); ++i) expected += args[i] + "\n";
-  EXPECT_EQ(test::read_whole_file(out), expected);
+  EXPECT_EQ(test::read_file(out), expected);
 }
 
 TEST_F(Win32Process, ExitCodesAndRefusedStarts) {

@@ -1,17 +1,16 @@
 // A private folder per test under the system's temporary folder, the test
-// game beside the test program, and a few small helpers. For the Windows
+// game beside the test program, and a small helper. For the Windows
 // platform tests only.
 #pragma once
 
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/executable.h"
 #include "platform/folders.h"
+#include "support/test_env.h"  // read_file, running_under_wine
 
 namespace qv::test {
 
@@ -40,20 +39,9 @@ inline std::filesystem::path test_game() {
   return platform::running_executable().value().parent_path() / L"qv-test-win_game.exe";
 }
 
-// True when the system is Wine rather than Windows.
-inline bool running_under_wine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 inline std::string utf8_of(const std::filesystem::path& path) {
   const auto u8 = path.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-inline std::string read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace qv::test
