@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,12 +83,7 @@ class SingleInstanceTest : public ::testing::Test {
     std::erase_if(running_, [&](const Child& c) { return c.pid == child.pid; });
   }
 
-  std::vector<std::string> log_lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(test::read_file(log_));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> log_lines() const { return test::read_lines(log_); }
 
   // Waits until the log holds `line` (a generous limit, only so that a broken
   // build fails instead of hanging).

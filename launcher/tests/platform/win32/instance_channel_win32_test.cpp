@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "core/command_line.h"
@@ -60,12 +59,7 @@ class Win32InstanceChannel : public ::testing::Test {
     return info.hProcess;
   }
 
-  std::vector<std::string> log_lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(test::read_file(log_));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> log_lines() const { return test::read_lines(log_); }
 
   // Waits until the log holds `line`; CTest's time-out ends a test that hangs.
   void wait_for_line(const std::string& line) const {
