@@ -1933,7 +1933,8 @@ function renderAction() {
     const pv = progressView(s.prog);
     const fill = over.querySelector('.act-fill');
     fill.classList.toggle('indet', pv.pct === null);
-    fill.style.width = (pv.pct === null ? 0 : pv.pct) + '%';
+    // No width of its own while indeterminate: the sweeping fill's width is the style sheet's.
+    fill.style.width = pv.pct === null ? '' : pv.pct + '%';
     over.querySelector('.act-label').textContent = pv.label;
   }
   const a = actionOf(g, s);

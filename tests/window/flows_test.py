@@ -41,6 +41,25 @@ new MutationObserver(note).observe(b, {attributes: true, childList: true, subtre
 """
 
 
+# The hero's tags of each sample game of the stand-in.
+TAGS = {"QV Farm": ["ฟาร์ม"], "QV Space": [], "QV Racer": ["แข่งรถ", "เล่นกับผู้ชม"]}
+
+# Installers this large are downloaded in pieces that each bring a progress
+# event (the launcher sends one per 512 KiB at the most).
+LARGE = 6 * 1024 * 1024
+
+# The progress overlay as drawn: its label, whether its fill is the sweeping
+# one, the fill's drawn width as a share of the overlay's (percent), and
+# whether the sweep runs.
+PROGRESS_DRAWN = """
+const o = document.getElementById('actProgress'), f = o.querySelector('.act-fill');
+if (o.hidden) return null;
+return {label: o.textContent.trim(), indet: f.classList.contains('indet'),
+        width: f.getBoundingClientRect().width / o.getBoundingClientRect().width * 100,
+        sweeping: f.getAnimations().some((a) => a.animationName === 'indet' && a.playState === 'running')};
+"""
+
+
 def first_word(path):
     """The first word of a file another process is still writing, or None."""
     words = read_text(path).split()
@@ -77,6 +96,15 @@ class MainFlows(window_test.RealWindow):
                                      headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(req, context=self.tls, timeout=30) as r:
             return json.loads(r.read())
+
+    def slow_pieces(self, path, pieces=6, pause=1.0):
+        """A fault's pacing that sends the file below /files/ at `path` in
+        `pieces` pieces with `pause` seconds between them: slow enough that
+        every state of its download stays on screen for a while."""
+        with urllib.request.urlopen(self.standin_info["base"] + "/files/" + path, context=self.tls,
+                                    timeout=30) as r:
+            size = len(r.read())
+        return {"piece_size": size // pieces + 1, "piece_pause": pause}
 
     # ----- the window
     def js(self, script, *args):
@@ -182,7 +210,10 @@ class MainFlows(window_test.RealWindow):
     def close_window(self):
         pids = wait_for("the launcher's process", lambda: launcher_pids(self.home))
         # The page's own close button; the click's answer would come from a window that is gone.
-        self.js("setTimeout(() => document.getElementById('winClose').click(), 50); return null")
+        try:
+            self.js("setTimeout(() => document.getElementById('winClose').click(), 50); return null")
+        except AssertionError:
+            pass  # a busy driver answered after the window had gone; the end below is what counts
         wait_for("the launcher to end", lambda: all(self.is_zombie(p) for p in pids))
         self.wd.end()
 
@@ -239,6 +270,9 @@ class MainFlows(window_test.RealWindow):
             self.click("#gameList .gl-item[data-game=%s]" % json.dumps(name.lower().replace(" ", "-")))
             self.until("the hero of " + name, "document.getElementById('heroTitle').textContent === %s"
                        % json.dumps(name))
+            with self.subTest("the stand-in's tags are drawn", game=name):
+                self.assertEqual(self.js("return [...document.querySelectorAll('#heroBadges .qv-tag')]"
+                                         ".map((t) => t.textContent.trim())"), TAGS[name])
             self.shot("select-" + name.lower().replace(" ", "-"))
         self.assertEqual(self.text("#actBtn"), "ติดตั้ง")
 
@@ -246,9 +280,19 @@ class MainFlows(window_test.RealWindow):
         self.js("window.__labels = new Set(); const o = document.getElementById('actProgress');"
                 "new MutationObserver(() => { if (!o.hidden) window.__labels.add(o.textContent.trim()); })"
                 ".observe(o, {attributes: true, childList: true, subtree: true, characterData: true}); return null")
+        # A slow download that announces its length: the bar grows with it.
+        self.control("/__control/release", {"game": "qv-racer", "version": "1.0.0", "padding": LARGE})
+        self.control("/__control/fault", {"path": r"^/files/games/qv-racer/setup-1\.0\.0\.bin$", "times": 1,
+                                          **self.slow_pieces("games/qv-racer/setup-1.0.0.bin")})
         self.click("#actBtn")
         self.shown("#actProgress")
-        self.shot("installing")
+        with self.subTest("a download of known length shows its share on the bar"):
+            drawn = self.until("a share drawn", "(() => { const d = (() => {%s})();"
+                               " const m = d && /^ดาวน์โหลด (\\d+)%%$/.exec(d.label);"
+                               " return m && +m[1] > 0 && +m[1] < 100 && !d.indet"
+                               " && Math.abs(d.width - +m[1]) < 1 ? d : null; })()" % PROGRESS_DRAWN)
+            self.assertFalse(drawn["sweeping"], drawn)
+            self.shot("installing")
         self.toast_seen("ติดตั้ง QV Racer เรียบร้อย")
         self.until("the play button", "document.getElementById('actBtn').textContent.trim() === 'เล่น'")
         self.assertIn("ตรวจลายเซ็นไฟล์…", self.js("return [...window.__labels]"))
@@ -282,7 +326,7 @@ class MainFlows(window_test.RealWindow):
         self.close_window()
 
         # ---------------- a newer release; the next start finds no server at first
-        self.control("/__control/release", {"game": "qv-racer", "version": "1.1.0"})
+        self.control("/__control/release", {"game": "qv-racer", "version": "1.1.0", "padding": LARGE})
         self.control("/__control/fault", {"path": "/api/qv/library", "method": "POST", "times": 1,
                                           "close_before_head": True})
         self.start_window()
@@ -295,7 +339,26 @@ class MainFlows(window_test.RealWindow):
         self.shot("update-offered")
         self.shown("#updCard")  # the launcher's own offer again: put aside
         self.click("#updLater")
+        # A slow download that announces no length: the sweeping fill moves.
+        self.control("/__control/fault", {"path": r"^/files/games/qv-racer/setup-1\.1\.0\.bin$", "times": 1,
+                                          "no_length": True, **self.slow_pieces("games/qv-racer/setup-1.1.0.bin")})
         self.click("#actBtn")
+        with self.subTest("a download of unknown length shows the sweeping fill"):
+            seen = []  # the overlay as drawn while it says it downloads
+
+            def sweeping():
+                d = self.js(PROGRESS_DRAWN)
+                if d and d["label"] == "กำลังดาวน์โหลด…":
+                    seen.append(d)
+                return bool(seen) and seen[-1] is d and d["indet"] and d["sweeping"] and abs(d["width"] - 35) < 1
+            try:
+                wait_for("the sweeping fill", sweeping)
+            except AssertionError:
+                pass  # the comparison below shows what was drawn
+            self.assertTrue(seen, "the download was never shown")
+            d = seen[-1]
+            self.assertEqual((d["indet"], d["sweeping"], round(d["width"])), (True, True, 35), d)
+            self.shot("updating")
         self.toast_seen("อัปเดต QV Racer เรียบร้อย")
         self.until("the play button", "document.getElementById('actBtn').textContent.trim() === 'เล่น'")
         self.assertIn("v1.1.0", self.text("#actInfo"))
@@ -320,6 +383,16 @@ class MainFlows(window_test.RealWindow):
                 got = image[2][int((top + bottom) / 2)][int((left + right) / 2)]
                 self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 24, (name, got, tuple(want)))
 
+        # The picture viewer, over the update pill.
+        self.click("#galleryGrid .gx-item")
+        self.shown("#lightbox")
+        with self.subTest("the picture viewer covers what lies beneath it"):
+            self.until("the count", "document.getElementById('lbCount').textContent.trim() === '1 / 2'")
+            image = self.shot("viewer")
+            self.assertLessEqual(self.show_through("#lightbox", "#app", image), 2)
+        self.click("#lbClose")
+        self.until("the viewer closed", "document.getElementById('lightbox').getClientRects().length === 0")
+
         self.click("#btnDlAll")
         folder = os.path.join(self.home, "Downloads", "QV-GAME", product)
         wait_for("the pictures in Downloads", lambda: os.path.isdir(folder) and len(os.listdir(folder)) == 2)
@@ -329,7 +402,9 @@ class MainFlows(window_test.RealWindow):
         # Uninstall, after its confirmation.
         self.click("#actUninstall")
         self.shown("#modal")
-        self.shot("uninstall-confirm")
+        with self.subTest("the uninstall confirmation covers what lies beneath it"):
+            image = self.shot("uninstall-confirm")
+            self.assertLessEqual(self.show_through("#modalBox", "#app", image), 2)
         self.click("#modalBox .btn.danger")
         self.toast_seen("ถอน QV Racer แล้ว")
         self.until("the install button", "document.getElementById('actBtn').textContent.trim() === 'ติดตั้ง'")
@@ -385,6 +460,9 @@ class MainFlows(window_test.RealWindow):
 
         self.click(".side-logout")
         self.shown("#modal")
+        with self.subTest("the sign-out confirmation covers what lies beneath it"):
+            image = self.shot("sign-out-confirm")
+            self.assertLessEqual(self.show_through("#modalBox", "#app", image), 2)
         self.click("#modalBox .btn.danger")
         self.shown("#fLogin")
         self.shot("signed-out")

@@ -15,7 +15,7 @@ GAMES = [
         "id": "qv-racer", "name": "QV Racer", "tagline": "แข่งรถบนถนนกลางคืน",
         "description": "เกมแข่งรถสำหรับไลฟ์ ผู้ชมส่งของขวัญเพื่อเร่งความเร็วให้รถของคุณ",
         "status": "open", "productName": "QV Racer", "exe": "QVRacer.exe",
-        "tags": [{"icon": "car", "color": "red", "th": "แข่งรถ", "en": "Racing"},
+        "tags": [{"icon": "bolt", "color": "red", "th": "แข่งรถ", "en": "Racing"},
                  {"icon": "users", "color": "blue", "th": "เล่นกับผู้ชม", "en": "With viewers"}],
         "video": None, "played": {"n30": 42, "lastAt": "2026-12-01T10:00:00.000Z"},
     },
@@ -23,7 +23,7 @@ GAMES = [
         "id": "qv-farm", "name": "QV Farm", "tagline": "ปลูกผักกับผู้ชม",
         "description": "ฟาร์มที่ผู้ชมช่วยกันรดน้ำ ยิ่งไลฟ์นาน ผลผลิตยิ่งมาก",
         "status": "maintenance", "productName": "QV Farm", "exe": "QVFarm.exe",
-        "tags": [{"icon": "leaf", "color": "green", "th": "ฟาร์ม", "en": "Farming"}],
+        "tags": [{"icon": "smile", "color": "green", "th": "ฟาร์ม", "en": "Farming"}],
         "video": None,
     },
     {

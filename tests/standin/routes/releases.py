@@ -9,7 +9,9 @@ registry tool they write the Uninstall entry with); otherwise the
 catalogue keeps an empty key and the manifests are missing.
 
     POST /__control/release {"game": "qv-racer", "version": "1.1.0"}
-publishes a newer release of one game, so an update can be tried.
+publishes a newer release of one game, so an update can be tried; with
+"padding": N its installer carries N bytes of filler, so that its download
+can last long enough to be watched.
 """
 
 import os
@@ -25,11 +27,11 @@ from routes import catalogue  # noqa: E402
 STATE = {}
 
 
-def publish(game, version):
+def publish(game, version, padding=0):
     return game_releases.publish(
         STATE["files"], f"games/{game['id']}", STATE["key"], base=STATE["base"],
         product=game["productName"], version=version, exe=game["exe"], install_dir=None,
-        reg_tool=STATE["reg_tool"], game_binary=STATE["game_binary"])
+        reg_tool=STATE["reg_tool"], game_binary=STATE["game_binary"], padding=padding)
 
 
 @on_start
@@ -50,8 +52,8 @@ def make_releases(server):
 @route("POST", "/__control/release")
 def new_release(req):
     game = catalogue.find_game(req.field("game"))
-    version = req.field("version")
-    if not STATE or game is None or not isinstance(version, str):
+    version, padding = req.field("version"), req.field("padding", 0)
+    if not STATE or game is None or not isinstance(version, str) or not isinstance(padding, int) or padding < 0:
         return failure("BAD_REQUEST", "no such game, or releases are off", status=400)
-    publish(game, version)
+    publish(game, version, padding)
     return ok(version=version)
