@@ -218,6 +218,7 @@ def launcher_pids(home):
 class RealWindow(unittest.TestCase):
     # What a subclass adds: the stand-in's environment, the launcher's arguments.
     standin_env = {}
+    standin_args = []  # "{tmp}": the suite's temporary folder
     extra_args = []
 
     @classmethod
@@ -248,13 +249,7 @@ class RealWindow(unittest.TestCase):
             raise AssertionError("Xvfb did not start")
         env["DISPLAY"] = ":" + display
 
-        standin = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "standin", "server.py"),
-                                    "--certs", os.path.join(cls.tmp, "certs"), "--stdin-ends"],
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                   env=dict(env, **cls.standin_env))
-        cls.procs.append(standin)
-        info = json.loads(standin.stdout.readline())
-        cls.standin_info = info
+        info = cls.start_standin()
         cls.launcher_args = ["--automation", "--api-base=" + info["api_base"], "--ca-file=" + info["ca_file"],
                              "--picture-host=" + info["picture_host"]] + [a.replace("{base}", info["base"])
                                                                           for a in cls.extra_args]
@@ -266,6 +261,24 @@ class RealWindow(unittest.TestCase):
         cls.procs.append(driver)
         cls.wd = WebDriver(port)
         wait_for("WebKitWebDriver", cls.wd.is_up)
+
+    @classmethod
+    def start_standin(cls, port=0):
+        """Starts the stand-in (on `port`, 0: any free one) with the run's
+        CA and answers what it printed: its addresses and CA file."""
+        standin = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "standin", "server.py"),
+                                    "--certs", os.path.join(cls.tmp, "certs"), "--port", str(port), "--stdin-ends"]
+                                   + [a.replace("{tmp}", cls.tmp) for a in cls.standin_args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                   env=dict(cls.env, **cls.standin_env))
+        cls.procs.append(standin)
+        cls.standin = standin
+        cls.standin_info = json.loads(standin.stdout.readline())
+        return cls.standin_info
+
+    @classmethod
+    def stop_standin(cls):
+        cls.standin.terminate()
+        cls.standin.wait(30)
 
     @classmethod
     def tearDownClass(cls):

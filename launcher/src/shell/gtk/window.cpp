@@ -12,6 +12,7 @@
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/test_ca.h"
+#include "shell/gtk/tooltips.h"
 
 namespace qv::shell {
 namespace {
@@ -73,8 +74,12 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   // The size may not change (a maximised window restored to the same size),
   // yet the page's maximise button must follow the state.
-  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
-    emit_resized(*static_cast<MainWindow*>(data));
+  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) {
+    auto& w = *static_cast<MainWindow*>(data);
+    // The window button's tooltip would stay where the button was.
+    drop_tooltip(GTK_WIDGET(w.view));
+    emit_resized(w);
+  }
   return FALSE;
 }
 
@@ -227,6 +232,7 @@ Result<Unit> open_main_window(Options options) {
   webkit_web_view_set_background_color(w->view, &background);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), w);
+  keep_tooltips_with_pointer(GTK_WIDGET(w->view));
 
   if (w->options.icon_png) set_default_icon(*w->options.icon_png);
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -252,6 +258,7 @@ Result<Unit> open_main_window(Options options) {
     webkit_web_view_load_uri(w->view, page.c_str());
   } else {
     // The page's pictures come from those servers: trusted before it loads.
+    trust_test_ca_later(w->view, w->options.test_ca_file);
     trust_test_ca(webkit_web_view_get_context(w->view), w->options.test_ca_file, w->options.test_ca_servers,
                   [w, page] { webkit_web_view_load_uri(w->view, page.c_str()); });
   }
