@@ -106,10 +106,11 @@ class LauncherUpdateTest(HostTestCase):
         self.assertEqual(len(folders), 1)
         if rest is not None:
             # The installer reads its raw line: its switches bare, and each
-            # forwarded argument (every one holds "/") in quotes, so none
-            # ends /ARGS as a switch of the installer's own.
-            self.assertTrue(all("/" in a and '"' not in a for a in forwarded), forwarded)
-            self.assertEqual(rest, "/P /UPDATE /R /ARGS " + " ".join(f'"{a}"' for a in forwarded))
+            # forwarded argument that holds "/" in quotes, so none ends /ARGS
+            # as a switch of the installer's own; the others (no blank, no
+            # quote) bare.
+            self.assertFalse(any(c in a for a in forwarded for c in ' "'), forwarded)
+            self.assertEqual(rest, "/P /UPDATE /R /ARGS " + " ".join(f'"{a}"' if "/" in a else a for a in forwarded))
         if fds is not None:
             self.assertEqual([fds.get(n) for n in ("0", "1", "2")], ["/dev/null"] * 3)
             for target in fds.values():  # beside those only the script itself, as its interpreter reads it

@@ -72,11 +72,13 @@ class SystemTools(WindowsTestCase):
             ("folder", pictures / "Game A", '"{}"'),
             ("folder", pictures / "เกมไทย", "{}"),
         ]
-        for how, path, form in cases:
+        for done, (how, path, form) in enumerate(cases, 1):
             if how == "select":
                 path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_bytes(b"\x89PNG")
             self.assertEqual(self.platform.run(probe, how, self.win(path), env=env, check=False).returncode, 0)
+            # Explorer is not waited for: one start noted before the next.
+            wait_until(lambda: len(self.starts()) == done, f"Explorer's start for {path}")
         explorer = self.system_program(EXPLORER)
         self.assertEqual(self.starts(), [(explorer, form.format(self.win(path))) for _, path, form in cases])
 
