@@ -27,6 +27,7 @@ reg.exe. Environment:
 import getpass
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -189,13 +190,13 @@ class WinePlatform:
     def games_folder(self):
         return self.drive_c / "Games"
 
-    def run(self, program, *args, check=True):
+    def run(self, program, *args, check=True, env=None):
         """A Windows program run to its end through Wine. Its output goes
         through files, not pipes: Wine's background programs, started by
         whichever program comes first, keep its descriptors, so a pipe would
         never end."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run(["wine", str(program), *args], env=self.env, check=False,
+            done = subprocess.run(["wine", str(program), *args], env=env or self.env, check=False,
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
@@ -222,6 +223,28 @@ class WinePlatform:
                     return parts[1], parts[2] if len(parts) > 2 else ""
         return None
 
+    # -- how Windows programs were started --
+    RECORDER_LOG = "qv-installer.cmdline"
+
+    def recording_env(self, *programs):
+        """An environment in which each system program named (a path under
+        drive C: "windows/system32/taskkill.exe") is the recorder, run as a
+        native program in the place of Wine's built-in one; it notes its raw
+        command line in RECORDER_LOG. Wine's own starts, without this
+        environment, still run the built-in programs."""
+        recorder = self.program("qv-recorder.exe").read_bytes()
+        for program in programs:
+            (self.drive_c / program).write_bytes(recorder)
+        native = ";".join(pathlib.PurePosixPath(p).name + "=n" for p in programs)
+        return dict(self.env, WINEDLLOVERRIDES=self.env["WINEDLLOVERRIDES"] + ";" + native)
+
+    def recorded_starts(self, name=RECORDER_LOG):
+        """(program, the rest of the line as it stands) of each start that a
+        Windows test program noted in the profile's `name`, in order."""
+        record = self.profile / name
+        lines = record.read_text(encoding="utf-8").splitlines() if record.exists() else []
+        return [program_and_rest(line) for line in lines]
+
     # -- test games and their installers --
     uninstaller_name = "uninstall.exe"
 
@@ -244,6 +267,63 @@ class WinePlatform:
 
     def stop(self):
         wine_prefix.end_server(self.prefix, self.env)
+
+
+def program_and_rest(line):
+    """A raw Windows command line as every program reads its own path off
+    it (in quotes up to the next quote, else up to the first blank or tab),
+    and the rest as it stands, after the blanks that follow."""
+    if line.startswith('"'):
+        end = line.find('"', 1)
+        end = len(line) if end < 0 else end
+        return line[1:end], line[end + 1:].lstrip(" \t")
+    program = re.split(r"[ \t]", line, maxsplit=1)[0]
+    return program, line[len(program):].lstrip(" \t")
+
+
+def split_windows_command_line(line):
+    """The arguments a Windows program's C runtime makes of its command
+    line: the program path (program_and_rest); then blanks separate, quotes
+    group, 2n backslashes before a quote are n and the quote counts, 2n+1
+    are n and a literal quote, "" inside quotes is a quote."""
+    program, rest = program_and_rest(line.rstrip("\r\n"))
+    args = [program]
+    current, quoted, started, i = "", False, False, 0
+    while i < len(rest):
+        c = rest[i]
+        if c in " \t" and not quoted:
+            if started:
+                args.append(current)
+            current, started = "", False
+            i += 1
+            continue
+        started = True
+        if c == "\\":
+            run = len(rest[i:]) - len(rest[i:].lstrip("\\"))
+            if i + run < len(rest) and rest[i + run] == '"':
+                current += "\\" * (run // 2)
+                if run % 2:
+                    current += '"'
+                    i += run + 1
+                else:
+                    i += run
+                continue
+            current += "\\" * run
+            i += run
+            continue
+        if c == '"':
+            if quoted and i + 1 < len(rest) and rest[i + 1] == '"':
+                current += '"'
+                i += 2
+                continue
+            quoted = not quoted
+            i += 1
+            continue
+        current += c
+        i += 1
+    if started:
+        args.append(current)
+    return args
 
 
 def make_platform(folder):

@@ -145,6 +145,12 @@ class InstallTest(InstallTestCase):
         gone = host.ok("game_uninstall", {"productName": PRODUCT, "exe": EXE})
         self.assertEqual(gone["installed"], False)
         self.assertFalse(self.install_dir().exists())
+        if self.platform.name == "wine":
+            # The installer reads its raw line: "/S" and "/NS" count only
+            # bare (the test installer "shows its wizard" otherwise).
+            starts = self.platform.recorded_starts("qv-test-installer.cmdline")
+            self.assertEqual([(self.platform.local_path(p), rest) for p, rest in starts],
+                             [(self.installer_folder() / f"demo-{v}-setup.exe", "/S /NS") for v in ("1.0.0", "1.1.0")])
 
     @skip_where_close_notify_is_unseen
     def test_download_without_length_reports_total_zero(self):

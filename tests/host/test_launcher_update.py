@@ -15,6 +15,7 @@ import zipfile
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
 from harness import HostTestCase, QvHost, settings_for, skip_where_close_notify_is_unseen  # noqa: E402
+from platforms import program_and_rest, split_windows_command_line  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
 MANIFEST_PATH = "/files/QV-GAME/updater.json"
@@ -70,11 +71,11 @@ class LauncherUpdateTest(HostTestCase):
 
     def record_file(self, host):
         return host.folder_of("home") / ("qv-installer.args" if self.platform.name == "linux"
-                                         else "qv-installer.cmdline")
+                                         else self.platform.RECORDER_LOG)
 
     def installer_record(self, host, wait=30):
-        """The recorded program, arguments and (on Linux) descriptors of the
-        started installer."""
+        """The recorded program, arguments, (on Linux) descriptors and (under
+        Wine) raw line after the program of the started installer."""
         record = self.record_file(host)
         deadline = time.monotonic() + wait
         while not record.exists():
@@ -82,12 +83,13 @@ class LauncherUpdateTest(HostTestCase):
                 self.fail("the installer did not run")
             time.sleep(0.05)
         if self.platform.name != "linux":
-            program, *args = split_windows_command_line(record.read_text(encoding="utf-8"))
-            return program, args, None
+            [line] = record.read_text(encoding="utf-8").splitlines()
+            program, *args = split_windows_command_line(line)
+            return program, args, None, program_and_rest(line)[1]
         args = record.read_bytes().split(b"\0")[:-1]
         lines = (host.folder_of("home") / "qv-installer.fds").read_text().split("\n")[:-1]
         fds = dict(line.split(" ", 1) for line in lines)
-        return None, [a.decode() for a in args], fds
+        return None, [a.decode() for a in args], fds, None
 
     def assert_installed(self, host):
         """The launcher ended with status 0 without answering, after giving
@@ -97,11 +99,18 @@ class LauncherUpdateTest(HostTestCase):
         self.assertIsNone(host.answer_or_end(call))
         self.assertEqual(host.proc.returncode, 0)
         self.assertIn("host://release-single-instance", [e["event"] for e in host.events])
-        program, args, fds = self.installer_record(host)
-        self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", *settings_for(self.standin, self.platform),
-                                self.endpoint_arg()])
+        program, args, fds, rest = self.installer_record(host)
+        forwarded = [*settings_for(self.standin, self.platform), self.endpoint_arg()]
+        self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", *forwarded])
         folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
         self.assertEqual(len(folders), 1)
+        if rest is not None:
+            # The installer reads its raw line: its switches bare, and each
+            # forwarded argument that holds "/" in quotes, so none ends /ARGS
+            # as a switch of the installer's own; the others (no blank, no
+            # quote) bare.
+            self.assertFalse(any(c in a for a in forwarded for c in ' "'), forwarded)
+            self.assertEqual(rest, "/P /UPDATE /R /ARGS " + " ".join(f'"{a}"' if "/" in a else a for a in forwarded))
         if fds is not None:
             self.assertEqual([fds.get(n) for n in ("0", "1", "2")], ["/dev/null"] * 3)
             for target in fds.values():  # beside those only the script itself, as its interpreter reads it
@@ -298,74 +307,24 @@ class LauncherUpdateTest(HostTestCase):
             self.skipTest("only Windows starts Windows Installer packages")
         # The prefix's own msiexec.exe becomes the recorder, run as a native
         # program in the place of Wine's built-in one.
-        system32 = self.platform.drive_c / "windows" / "system32"
-        (system32 / "msiexec.exe").write_bytes(self.platform.program("qv-recorder.exe").read_bytes())
-        env = dict(self.platform.env, WINEDLLOVERRIDES=self.platform.env["WINEDLLOVERRIDES"] + ";msiexec.exe=n")
+        env = self.platform.recording_env("windows/system32/msiexec.exe")
         host = QvHost.for_standin(self.folder, self.standin, [self.endpoint_arg()], self.platform, env=env)
         self._hosts.append(host)
         self.release(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a Windows Installer package")
         self.assertIsNone(host.answer_or_end(host.send("launcher_update_install")))
         self.assertEqual(host.proc.returncode, 0)
-        program, args, _ = self.installer_record(host)
+        program, args, _, rest = self.installer_record(host)
         self.assertEqual(program.lower(), "c:\\windows\\system32\\msiexec.exe")
-        self.assertEqual([args[0], *args[2:5]], ["/i", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"])
         folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
         self.assertEqual([self.platform.local_path(args[1]).parent], folders)
         self.assertTrue(args[1].endswith(".msi"), args)  # msiexec tells a package by its ending
-        self.assertTrue(args[5].startswith("LAUNCHAPPARGS="), args)
-        for setting in [*settings_for(self.standin, self.platform), self.endpoint_arg()]:
-            self.assertIn(setting, args[5])
-
-
-def split_windows_command_line(line):
-    """The arguments a Windows program's C runtime makes of its command
-    line: the program path up to a blank or within quotes; then blanks
-    separate, quotes group, 2n backslashes before a quote are n and the quote
-    counts, 2n+1 are n and a literal quote, "" inside quotes is a quote."""
-    line = line.rstrip("\r\n")
-    if line.startswith('"'):
-        end = line.find('"', 1)
-        end = len(line) if end < 0 else end
-        args, i = [line[1:end]], end + 1
-    else:
-        end = len(line.split(" ")[0].split("\t")[0])
-        args, i = [line[:end]], end
-    current, quoted, started = "", False, False
-    while i < len(line):
-        c = line[i]
-        if c in " \t" and not quoted:
-            if started:
-                args.append(current)
-            current, started = "", False
-            i += 1
-            continue
-        started = True
-        if c == "\\":
-            run = len(line[i:]) - len(line[i:].lstrip("\\"))
-            if i + run < len(line) and line[i + run] == '"':
-                current += "\\" * (run // 2)
-                if run % 2:
-                    current += '"'
-                    i += run + 1
-                else:
-                    i += run
-                continue
-            current += "\\" * run
-            i += run
-            continue
-        if c == '"':
-            if quoted and i + 1 < len(line) and line[i + 1] == '"':
-                current += '"'
-                i += 2
-                continue
-            quoted = not quoted
-            i += 1
-            continue
-        current += c
-        i += 1
-    if started:
-        args.append(current)
-    return args
+        # msiexec reads its raw line: switches bare, the launcher's arguments
+        # (by the C runtime's rule, as the launcher reads them again) inside
+        # the one quoted property.
+        forwarded = [*settings_for(self.standin, self.platform), self.endpoint_arg()]
+        self.assertFalse(any(c in a for a in [args[1], *forwarded] for c in ' "'), (args, forwarded))
+        self.assertEqual(rest, f"/i {args[1]} /passive /promptrestart AUTOLAUNCHAPP=True "
+                               f'LAUNCHAPPARGS="{" ".join(forwarded)}"')
 
 
 if __name__ == "__main__":

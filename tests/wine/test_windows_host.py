@@ -155,6 +155,8 @@ class Uninstall(WindowsTestCase):
         self.assertEqual(h.ok("game_uninstall", {"productName": "Demo Game", "exe": "demo.exe"}), NOT_INSTALLED)
         ran = (uninstaller.parent / "uninstall-ran").read_text().splitlines()
         self.assertEqual(ran[1:], ["/S"], "the bare path and /S only")
+        # Its raw line: "/S" bare after the path, as the installer formats read it.
+        self.assertEqual(self.platform.recorded_starts("qv-test-uninstaller.cmdline"), [(self.win(uninstaller), "/S")])
         self.assertEqual(self.platform.local_path(ran[0]).resolve(), pathlib.Path.cwd().resolve(),
                          "in the launcher's own working folder")
 

@@ -2,8 +2,9 @@
 
 namespace qv {
 
-std::string quote_windows_argument(std::string_view argument) {
-  const bool wrap = argument.empty() || argument.find_first_of(" \t/") != std::string_view::npos;
+std::string quote_windows_argument(std::string_view argument, std::string_view also_wrap_for) {
+  const bool wrap = argument.empty() || argument.find_first_of(" \t\"") != std::string_view::npos ||
+                    argument.find_first_of(also_wrap_for) != std::string_view::npos;
   std::string out;
   if (wrap) out += '"';
   size_t backslashes = 0;

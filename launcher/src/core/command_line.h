@@ -6,6 +6,10 @@
 // quotes group, and backslashes are plain unless they stand before a double
 // quote, where 2n backslashes give n and a group mark, 2n+1 give n and a
 // literal quote. Quoting by that rule makes every argument arrive unchanged.
+//
+// Many programs (installers above all) also read the raw line for switches
+// of their own, and take "/S" only where a blank or the end follows it, so a
+// switch must arrive bare: nothing is quoted that the rule does not need.
 #pragma once
 
 #include <string>
@@ -15,11 +19,11 @@
 namespace qv {
 
 // One argument as it must be written: wrapped in double quotes when it is
-// empty or holds a blank, a tab or "/" (so a value like "/S" inside an
-// argument is never taken for a switch); a double quote inside escaped with
-// a backslash, and the backslashes before it, or before the closing quote,
-// doubled.
-std::string quote_windows_argument(std::string_view argument);
+// empty or holds a blank, a tab, a double quote or one of `also_wrap_for`
+// (a reader's own separators), bare otherwise; a double quote inside escaped
+// with a backslash, and the backslashes before it, or before the closing
+// quote, doubled.
+std::string quote_windows_argument(std::string_view argument, std::string_view also_wrap_for = {});
 
 // The arguments quoted and joined with single blanks.
 std::string windows_command_line(const std::vector<std::string>& arguments);

@@ -1,9 +1,13 @@
 #include "core/installer_command.h"
 
+#include <iterator>
+
 #include "core/command_line.h"
 
 namespace qv {
 namespace {
+
+constexpr const char* INSTALLER_SWITCHES[] = {"/P", "/UPDATE", "/R", "/ARGS"};
 
 std::string msiexec_quoted(const std::string& value) {
   std::string out = "\"";
@@ -17,8 +21,18 @@ std::string msiexec_quoted(const std::string& value) {
 }  // namespace
 
 std::vector<std::string> installer_arguments(const std::vector<std::string>& launcher_arguments) {
-  std::vector<std::string> out{"/P", "/UPDATE", "/R", "/ARGS"};
+  std::vector<std::string> out(std::begin(INSTALLER_SWITCHES), std::end(INSTALLER_SWITCHES));
   out.insert(out.end(), launcher_arguments.begin(), launcher_arguments.end());
+  return out;
+}
+
+std::string installer_command_tail(const std::vector<std::string>& launcher_arguments) {
+  std::string out;
+  for (const char* name : INSTALLER_SWITCHES) {
+    if (!out.empty()) out += ' ';
+    out += name;
+  }
+  for (const auto& argument : launcher_arguments) out += ' ' + quote_windows_argument(argument, "/");
   return out;
 }
 

@@ -13,6 +13,15 @@ namespace qv {
 // path, unchanged.
 std::vector<std::string> installer_arguments(const std::vector<std::string>& launcher_arguments);
 
+// The same as the command line after the program, for Windows: the four
+// switches bare, as the installer reads its raw line, then the launcher's
+// arguments. The installer takes everything after "/ARGS" up to its next
+// switch as what the launcher is started with again, so each of those is
+// wrapped in double quotes when it is empty or holds a blank, a tab or "/"
+// (so none is taken for a switch of the installer's), and escaped by the C
+// runtime's rule, by which the restarted launcher reads them back.
+std::string installer_command_tail(const std::vector<std::string>& launcher_arguments);
+
 // The command line after the program for a Windows Installer package given
 // to msiexec: "/i", the package, "/passive", "/promptrestart",
 // "AUTOLAUNCHAPP=True" and LAUNCHAPPARGS holding the launcher's arguments as

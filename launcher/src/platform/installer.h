@@ -35,9 +35,10 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
 // Starts the installer of that kind (one can_start_installer accepts) so that
 // it updates this launcher in passive mode and starts it again with
 // `launcher_arguments`, and does not wait for it. An executable gets
-// installer_arguments (core/installer_command.h); a Windows Installer package
-// is given to System32's msiexec. Fails with the system's text when it
-// cannot be started.
+// installer_arguments (core/installer_command.h; on Windows their raw line,
+// installer_command_tail); a Windows Installer package is given to System32's
+// msiexec. On Windows both start through the shell ("open", shown normally).
+// Fails with the system's text when it cannot be started.
 Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
                              const std::vector<std::string>& launcher_arguments);
 

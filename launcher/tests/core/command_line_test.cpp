@@ -43,24 +43,29 @@ std::vector<std::string> split_windows_command_line(const std::string& line) {
 
 }  // namespace
 
-TEST(WindowsCommandLine, QuotesWhereNeededAndEveryArgumentReadsBackUnchanged) {
+TEST(WindowsCommandLine, QuotesOnlyWhereTheRuleNeedsAndEveryArgumentReadsBackUnchanged) {
   const struct {
     const char* argument;
     const char* written;
   } cases[] = {
       {"plain", "plain"},
+      // Switches and addresses stay bare: a raw-line reader sees "/S" only so.
+      {"/S", "/S"},
+      {"/PID", "/PID"},
+      {"/select,C:\\a\\b.png", "/select,C:\\a\\b.png"},
+      {"qvgame://open?game=jx", "qvgame://open?game=jx"},
       {"", R"("")"},
       {"a b", R"("a b")"},
       {"a\tb", "\"a\tb\""},
-      {"/P", R"("/P")"},
-      {"qvgame://open?game=jx", R"("qvgame://open?game=jx")"},
       {R"(say "hi")", R"("say \"hi\"")"},
-      {R"(a"b)", R"(a\"b)"},
+      {R"(a"b)", R"("a\"b")"},
+      {R"("/S")", R"("\"/S\"")"},
       {R"(C:\dir\)", R"(C:\dir\)"},
       {R"(C:\my dir\)", R"("C:\my dir\\")"},
-      {R"(a\"b)", R"(a\\\"b)"},
+      {R"(a\"b)", R"("a\\\"b")"},
       {R"(a\\b)", R"(a\\b)"},
       {R"(\\server\share\x y)", R"("\\server\share\x y")"},
+      {"C:\\เกม ไทย\\ตัวติดตั้ง.exe", "\"C:\\เกม ไทย\\ตัวติดตั้ง.exe\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);

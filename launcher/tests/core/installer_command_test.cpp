@@ -10,6 +10,25 @@ TEST(InstallerCommand, SwitchesComeFirstThenTheLaunchersArgumentsUnchanged) {
             (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS", "qvgame://open?game=a b", ""}));
 }
 
+TEST(InstallerCommand, WindowsLineHasTheSwitchesBareAndKeepsEveryForwardedArgumentAfterArgs) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* forwarded;
+  } cases[] = {
+      {{}, ""},
+      {{"plain"}, " plain"},
+      // Anything with "/" is wrapped, so the installer never takes it for a
+      // switch of its own and ends /ARGS early.
+      {{"/S", "--api-base=https://x/api"}, R"( "/S" "--api-base=https://x/api")"},
+      {{"", "a b", "a\tb"}, " \"\" \"a b\" \"a\tb\""},
+      {{R"(C:\เกม\)", R"(Z:\ca dir\)", R"(a"b)"}, R"( C:\เกม\ "Z:\ca dir\\" "a\"b")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forwarded);
+    EXPECT_EQ(installer_command_tail(c.arguments), std::string("/P /UPDATE /R /ARGS") + c.forwarded);
+  }
+}
+
 TEST(InstallerCommand, WindowsInstallerPackageKeepsTheLaunchersArgumentsInsideOneProperty) {
   const struct {
     std::vector<std::string> arguments;
@@ -17,6 +36,8 @@ TEST(InstallerCommand, WindowsInstallerPackageKeepsTheLaunchersArgumentsInsideOn
   } cases[] = {
       {{}, R"(LAUNCHAPPARGS="")"},
       {{"--flag", "x"}, R"(LAUNCHAPPARGS="--flag x")"},
+      // The restarted launcher reads the value by the C runtime's rule: "/" needs no quotes.
+      {{"--api-base=https://x/api"}, R"(LAUNCHAPPARGS="--api-base=https://x/api")"},
       // A quote inside is doubled for msiexec, after the C runtime's
       // escaping, so neither the property nor the line can be cut short.
       {{R"(a" /qn "b)"}, R"(LAUNCHAPPARGS="""a\"" /qn \""b""")"},

@@ -1,4 +1,7 @@
-/* The Windows test installer. It accepts exactly "/S" "/NS". What it installs
+/* The Windows test installer. It notes its raw command line in
+ * %USERPROFILE%\qv-test-installer.cmdline and accepts exactly "/S" "/NS",
+ * which must also be switches by the installer formats' own reading of that
+ * line (raw_line.h); quoted, it "shows its wizard". What it installs
  * rides at the end of its own file, so the signature covers all of it:
  *
  *   <this program> <game> <uninstaller> <settings> <u32 settings size> "QVSETUP1"
@@ -16,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "raw_line.h"
 #include "settings_text.h"
 
 #define UNINSTALL L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
@@ -36,7 +40,9 @@ static void put_shortcut(REFKNOWNFOLDERID folder, const wchar_t* product) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+  if (!record_raw_line(L"qv-test-installer.cmdline")) return 69;
   if (argc != 3 || wcscmp(argv[1], L"/S") != 0 || wcscmp(argv[2], L"/NS") != 0) return 64;
+  if (!has_bare_switch(L"/S") || !has_bare_switch(L"/NS")) return WIZARD_SHOWN;
   wchar_t self[MAX_PATH];
   DWORD self_size = GetModuleFileNameW(NULL, self, MAX_PATH);
   if (self_size == 0 || self_size >= MAX_PATH) return 70;

@@ -1,6 +1,9 @@
-/* The Windows test uninstaller. Run as "<path> /S" (anything else: exit 64),
- * it notes its working folder and arguments in "uninstall-ran" beside
- * itself and does what uninstall.cfg beside it says (settings_text.h):
+/* The Windows test uninstaller. Run as "<path> /S" (anything else: exit 64;
+ * "/S" that is no switch by the installer formats' reading of the raw line,
+ * raw_line.h: it "shows its wizard"), it notes its working folder and
+ * arguments in "uninstall-ran" beside itself, its raw command line in
+ * %USERPROFILE%\qv-test-uninstaller.cmdline, and does what uninstall.cfg
+ * beside it says (settings_text.h):
  *   hive, key   its Uninstall entry
  *   entry       "before": deleted before it exits; "after": deleted once it
  *               has exited; "keep": left
@@ -14,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "raw_line.h"
 #include "settings_text.h"
 
 static wchar_t cfg_hive[8], cfg_key[512], cfg_entry[16], cfg_files[16], cfg_exit[16];
@@ -81,7 +85,9 @@ int wmain(int argc, wchar_t** argv) {
   wcscpy(folder, self);
   *wcsrchr(folder, L'\\') = 0;
   note_run(folder, argc, argv);
+  if (!record_raw_line(L"qv-test-uninstaller.cmdline")) return 69;
   if (argc != 2 || wcscmp(argv[1], L"/S") != 0) return 64;
+  if (!has_bare_switch(L"/S")) return WIZARD_SHOWN;
   if (!read_settings(folder)) return 66;
   if (wcscmp(cfg_entry, L"before") == 0) delete_entry();
   if (wcscmp(cfg_entry, L"after") == 0 || wcscmp(cfg_files, L"remove") == 0) {

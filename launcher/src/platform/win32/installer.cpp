@@ -10,7 +10,7 @@
 #include "core/windows_path.h"
 #include "platform/folders.h"
 #include "platform/win32/security.h"
-#include "platform/win32/spawn.h"
+#include "platform/win32/shell_open.h"
 #include "platform/win32/wide.h"
 
 namespace qv::platform {
@@ -59,14 +59,15 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
 
 Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
                              const std::vector<std::string>& launcher_arguments) {
-  // Inheriting no handle of ours, it cannot hold the single-instance pipe
-  // the next launcher needs, and it outlives us as every process does.
-  auto started = kind == PackageKind::windows_installer
-                     ? spawn_program({system_msiexec(), {}, {}, 0,
-                                      msiexec_command_tail(utf8_from_wide(installer.native()), launcher_arguments)})
-                     : spawn_program({installer.native(), installer_arguments(launcher_arguments), {}, 0, {}});
-  if (!started) return started.failure();
-  return Unit{};
+  // Through the shell, as a double click would: an installer that asks for
+  // administrator rights then gets the elevation prompt, where a plain
+  // process start would fail it. The shell starts it with no handle of ours
+  // (ours are made not inheritable in any case), so it cannot hold the
+  // single-instance pipe the next launcher needs, and it outlives us.
+  const std::string package = utf8_from_wide(installer.native());
+  if (kind == PackageKind::windows_installer)
+    return shell_open(utf8_from_wide(system_msiexec()), msiexec_command_tail(package, launcher_arguments));
+  return shell_open(package, installer_command_tail(launcher_arguments));
 }
 
 std::vector<std::string> own_arguments() {

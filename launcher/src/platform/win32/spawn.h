@@ -24,7 +24,7 @@ struct SpawnRequest {
   std::wstring working_folder;      // "" keeps ours
   DWORD creation_flags = 0;         // e.g. CREATE_NO_WINDOW for system tools
   // Written after the quoted program as it stands, in the place of `args`,
-  // for a program that splits its line by rules of its own (msiexec).
+  // for a program that splits its line by rules of its own (Explorer).
   std::optional<std::string> command_tail;
 };
 
