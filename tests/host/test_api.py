@@ -246,6 +246,8 @@ class PathRulesTest(ApiTestCase):
         self.standin.reset()
         cases = [("", True, True), ("/qv", True, True), ("/QV/games", True, True), ("/qx/games", True, True),
                  ("/qv/../admin", True, True), ("/qv/a..b", True, True), ("qv/games", True, True),
+                 # A server that decodes "%2e" before it resolves dot segments would climb.
+                 ("/qv/%2e%2e/%2e%2e/admin", True, True), ("/qv/.%2E/admin", True, True),
                  ("/qv/games?x=1", True, False),
                  # The address sent would not be the one checked: a NUL ends it, "#" starts a part never sent.
                  ("/qv/logout\u0000x", True, True), ("/qv/logout#x", True, True), ("/qv/games?x=1#y", True, True),
