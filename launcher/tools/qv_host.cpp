@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     }
   }
   qv::prepare_process();
+  qv::remove_leftovers_of_earlier_runs();
   qv::start_runtime();
   static StdoutHost host;
   static const qv::Settings kept = settings;
