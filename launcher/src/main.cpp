@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
   // A later copy ends here, before GTK starts or any window exists.
   if (qv::shell::claim_single_instance(app.identifier, original_args) == qv::shell::InstanceClaim::handed_over)
     _exit(0);
+  qv::remove_leftovers_of_earlier_runs();
   qv::start_runtime();
   static WindowHost host;
   qv::shell::listen_for_later_copies(

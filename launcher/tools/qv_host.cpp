@@ -6,9 +6,12 @@
 // and writes one JSON line per answer, {"id":1,"ok":<result>} or
 // {"id":1,"error":"<text>"}, and per event, {"event":"<name>","payload":<json>}.
 // In a test build the settings of the build are overridden as
-// --<setting-name>=VALUE; a release build refuses every argument. It ends when
-// standard input closes and every call has been answered. A line longer than
-// MAX_REQUEST_LINE is answered with an error and never held whole.
+// --<setting-name>=VALUE; a release build refuses every argument. It ends soon
+// after standard input closes: calls that answer within END_GRACE of that
+// still answer, the tasks still running then are dropped without an answer,
+// as the launcher's are when it ends. A line longer than MAX_REQUEST_LINE is
+// answered with an error and never held whole.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,11 @@ namespace {
 // Far above any request a test sends; the page's largest arguments are a few
 // kilobytes.
 constexpr std::size_t MAX_REQUEST_LINE = 4 * 1024 * 1024;
+
+// Long enough for the answers already on their way (a refused argument, a
+// refused connection), short enough that a script that closes the input is
+// not held by a transfer or an installer that may never end.
+constexpr std::chrono::milliseconds END_GRACE{500};
 
 enum class LineRead { line, too_long, end };
 
@@ -82,6 +90,14 @@ class StdoutHost final : public qv::Host {
     return started;
   }
 
+  // The last output: nothing is written after it, since the process ends
+  // while the lock is held.
+  [[noreturn]] void end_output() {
+    mutex_.lock();
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+
   void begin_call() {
     std::lock_guard lock(mutex_);
     ++open_calls_;
@@ -92,9 +108,9 @@ class StdoutHost final : public qv::Host {
     --open_calls_;
     idle_.notify_all();
   }
-  void wait_for_all_answers() {
+  void wait_for_answers(std::chrono::milliseconds at_most) {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return open_calls_ == 0; });
+    idle_.wait_for(lock, at_most, [&] { return open_calls_ == 0; });
   }
 
  private:
@@ -119,6 +135,7 @@ int main(int argc, char** argv) {
     }
   }
   qv::prepare_process();
+  qv::remove_leftovers_of_earlier_runs();
   qv::start_runtime();
   static StdoutHost host;
   static const qv::Settings kept = settings;
@@ -143,8 +160,9 @@ int main(int argc, char** argv) {
     if (!qv::dispatch_command(ctx, request->cmd, std::move(request->args), reply))
       host.answer(id, qv::command_not_found(request->cmd));
   }
-  host.wait_for_all_answers();
-  std::fflush(stdout);
-  // Workers may still be parked in the runtime: end without static destructors.
-  std::_Exit(0);
+  host.wait_for_answers(END_GRACE);
+  // Under the lock, so no answer is cut in half; tasks still running are
+  // dropped, and workers may be parked in the runtime: end without static
+  // destructors.
+  host.end_output();
 }

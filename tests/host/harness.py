@@ -195,6 +195,11 @@ class QvHost:
         with self._cond:
             return self._answers.pop(call_id, None)
 
+    def answered(self, call_ids):
+        """Those of `call_ids` whose answers have come, without waiting."""
+        with self._cond:
+            return [call_id for call_id in call_ids if call_id in self._answers]
+
     def call(self, cmd, args=None, timeout=ANSWER_WAIT):
         return self.wait(self.send(cmd, args), timeout)
 

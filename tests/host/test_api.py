@@ -133,6 +133,31 @@ class SessionTest(ApiTestCase):
                 self.assertFalse(self.session_file.exists())
                 self.assertFalse(self.has_session())
 
+    def test_start_and_sign_out_remove_only_what_killed_writes_left(self):
+        # What a write ended before its rename leaves: a sealed copy of a session.
+        stale = [".qv_session.json.0123456789abcdef.tmp", ".qv_session.json.fedcba9876543210.tmp"]
+        look_alikes = [".qv_session.json.0123456789ABCDEF.tmp", ".qv_session.json.0123456789abcdef.tmp.bak",
+                       ".qv_session.json.ไทย.tmp", "qv_session.json.0123456789abcdef.tmp"]
+        self.sign_in()
+        folder = self.session_file.parent
+
+        def plant():
+            for name in stale + look_alikes:
+                (folder / name).write_bytes(b"sealed")
+
+        def left():
+            return sorted(p.name for p in folder.iterdir() if p.name != "qv_session.json")
+
+        plant()
+        self.host.stop()
+        self.host = self.start_host()
+        self.assertTrue(self.has_session())
+        self.assertEqual(left(), sorted(look_alikes))
+        plant()
+        self.api("/qv/logout")
+        self.assertFalse(self.session_file.exists())
+        self.assertEqual(left(), sorted(look_alikes))
+
     def test_files_that_do_not_open_give_no_session_and_stay(self):
         self.sign_in()
         sealed = self.session_file.read_bytes()
@@ -246,6 +271,8 @@ class PathRulesTest(ApiTestCase):
         self.standin.reset()
         cases = [("", True, True), ("/qv", True, True), ("/QV/games", True, True), ("/qx/games", True, True),
                  ("/qv/../admin", True, True), ("/qv/a..b", True, True), ("qv/games", True, True),
+                 # A server that decodes "%2e" before it resolves dot segments would climb.
+                 ("/qv/%2e%2e/%2e%2e/admin", True, True), ("/qv/.%2E/admin", True, True),
                  ("/qv/games?x=1", True, False),
                  # The address sent would not be the one checked: a NUL ends it, "#" starts a part never sent.
                  ("/qv/logout\u0000x", True, True), ("/qv/logout#x", True, True), ("/qv/games?x=1#y", True, True),

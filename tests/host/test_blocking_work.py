@@ -1,15 +1,63 @@
-"""Blocking work (transfers, installers) under a process limit: the host
-keeps answering once the system refuses it new threads."""
+"""Blocking work (transfers, installers): many calls that stall hold no
+other call back, the host keeps answering once the system refuses it new
+threads, and it ends when its input closes while such calls still run."""
 import json
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import bin_dir
+from harness import ANSWER_WAIT, HostTestCase, bin_dir
 
 NOBODY = 65534
 OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
+
+
+STALL = 600  # seconds: longer than any limit of the calls that wait on it
+
+
+def wait_until(condition, what, deadline=ANSWER_WAIT):
+    """Waits for `condition` to hold; the deadline only ends a test that would hang."""
+    give_up = time.monotonic() + deadline
+    while not condition():
+        if time.monotonic() > give_up:
+            raise AssertionError(f"{what}: not within {deadline} s")
+        time.sleep(0.05)
+
+
+class StalledCalls(HostTestCase):
+    def setUp(self):
+        super().setUp()
+        self.standin.fault("/files/pictures/stalls.*", stall_before_head=STALL)
+
+    def start_stalled_calls(self, host, count):
+        """`count` download_files calls (a limit of 120 s each), all stalled at the server."""
+        calls = [host.send("download_files", {"game": "g", "items": [
+            {"url": f"{self.standin.base}/files/pictures/stalls{i}.png", "name": f"{i}.png"}]}) for i in range(count)]
+        wait_until(lambda: len([r for r in self.standin.requests() if "stalls" in r["path"]]) == count,
+                   "every stalled call reached the server")
+        return calls
+
+    def test_a_quick_post_answers_while_forty_calls_are_stalled(self):
+        host = self.start_host()
+        stalled = self.start_stalled_calls(host, 40)
+        reply = host.ok("qv_api", {"path": "/qv/login", "body": {"identifier": "demo", "password": "demo1234"}})
+        self.assertTrue(reply["success"], reply)
+        self.assertEqual(host.answered(stalled), [], "the quick post came after stalled calls had ended")
+
+    def test_closing_the_input_ends_the_host_with_its_calls_dropped(self):
+        host = self.start_host()
+        stalled = self.start_stalled_calls(host, 1)
+        host.proc.stdin.close()
+        # Generous: the host is meant to end within a second.
+        try:
+            host.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.fail("the host still runs 20 s after its input closed")
+        self.assertEqual(host.proc.returncode, 0)
+        host.stop()  # reads what the host wrote before it ended
+        self.assertEqual(host.answered(stalled), [])
 
 
 class ProcessLimit(unittest.TestCase):

@@ -64,13 +64,6 @@ class HostProtocol(unittest.TestCase):
         self.assertEqual(out, [{"id": 1, "ok": "1.0.16"}, {"id": None, "error": "qv-host: request line too long"},
                                {"id": 3, "ok": "1.0.16"}])
 
-    def test_waits_for_running_tasks_after_input_ends(self):
-        # Nothing listens on port 9: the task answers after stdin has closed.
-        code, out, _ = run_host(['{"id":1,"cmd":"qv_api","args":{"path":"/qv/me"}}'],
-                                "--api-base=https://127.0.0.1:9/api")
-        self.assertEqual(code, 0)
-        self.assertEqual([line["id"] for line in out], [1])
-
     def test_refuses_unknown_settings(self):
         code, out, err = run_host([], "--no-such-setting=1")
         self.assertEqual(code, 2)

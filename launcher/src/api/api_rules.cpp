@@ -4,10 +4,22 @@
 #include "core/utf8.h"
 
 namespace qv {
+namespace {
+
+// "%2e" in either case: a server or proxy that decodes it before resolving
+// dot segments reads "%2e%2e" as "..".
+bool holds_encoded_dot(std::string_view text) {
+  for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1))
+    if (text.size() - at >= 3 && text[at + 1] == '2' && (text[at + 2] == 'e' || text[at + 2] == 'E')) return true;
+  return false;
+}
+
+}  // namespace
 
 bool is_api_path(std::string_view path, ApiMethod method) {
   if (path.size() < 4 || !path.starts_with("/qv/")) return false;
   if (path.find("..") != std::string_view::npos) return false;
+  if (holds_encoded_dot(path.substr(0, path.find('?')))) return false;
   if (method == ApiMethod::post && path.find('?') != std::string_view::npos) return false;
   if (path.find('#') != std::string_view::npos) return false;
   for (const char32_t c : decode_utf8(path))

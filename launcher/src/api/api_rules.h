@@ -15,8 +15,9 @@ namespace qv {
 enum class ApiMethod { post, get };
 
 // A path the page may request: at least 4 bytes, begins with "/qv/", holds
-// no ".." anywhere; a post's path also holds no "?" (no query strings in
-// posts). Compared as bytes, so "/QV/" is refused. A control character or a
+// no ".." anywhere and no "%2e" (either case) before any "?"; a post's
+// path also holds no "?" (no query strings in posts). Compared as bytes, so
+// "/QV/" is refused. A control character or a
 // "#" anywhere refuses it too: the address sent would not be the one
 // checked (a NUL ends it for the HTTP library, a "#" starts a part that is
 // never sent).

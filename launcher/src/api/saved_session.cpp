@@ -141,6 +141,17 @@ void clear_saved_session() {
   if (!path) return;
   std::lock_guard lock(file_mutex());
   remove_quietly(*path);
+  // Each is a sealed copy of a session the player takes for gone.
+  platform::remove_stale_temporaries(*path);
+}
+
+void remove_stale_session_temporaries() {
+  const auto path = session_file_path();
+  if (!path) return;
+  // Under the file's lock no write of this process is half done, so every
+  // temporary found was left by a process that ended mid-write.
+  std::lock_guard lock(file_mutex());
+  platform::remove_stale_temporaries(*path);
 }
 
 void clear_saved_session_holding(const Settings& settings, const std::vector<std::string>& sessions) {

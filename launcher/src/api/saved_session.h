@@ -57,8 +57,16 @@ std::optional<std::string> load_saved_session(const Settings& settings);
 // Replaces the file with `session` (folder made when missing). Silent.
 void store_session(const Settings& settings, std::string_view session);
 
-// Deletes the file, ignoring every failure.
+// Deletes the file and the temporaries that killed writes left beside it
+// (as remove_stale_session_temporaries), ignoring every failure. The
+// sign-out's deletion.
 void clear_saved_session();
+
+// Removes the temporaries that writes of the file left beside it when their
+// process was ended mid-write (each a sealed copy of a session), only names
+// of the writer's own pattern; the file itself stays. Start-up, before any
+// command, in the copy that runs. Silent.
+void remove_stale_session_temporaries();
 
 // Deletes the file only while it still holds one of `sessions` with a
 // valid signature, so a session stored meanwhile by another call survives.

@@ -13,6 +13,21 @@ std::string encode(std::string_view bytes, int variant) {
   return out;
 }
 
+// Every byte is of the standard alphabet, or a "=" among the last two of a
+// text whose length is a multiple of four. The library is not asked: its
+// decoder (1.0.18) reads every byte from 0x80 to 0xFF as "/", so "é" would
+// pass for "//".
+bool has_only_base64_characters(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool letter_or_digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (letter_or_digit || c == '+' || c == '/') continue;
+    if (c == '=' && text.size() % 4 == 0 && i + 2 >= text.size()) continue;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string encode_base64(std::string_view bytes) {
@@ -24,6 +39,7 @@ std::string encode_base64_url_nopad(std::string_view bytes) {
 }
 
 std::optional<std::string> decode_base64(std::string_view text) {
+  if (!has_only_base64_characters(text)) return std::nullopt;
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t written = 0;
   const char* end = nullptr;

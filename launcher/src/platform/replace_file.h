@@ -1,8 +1,10 @@
-// platform/replace_file.h — writing a small file of the user's in one step.
+// platform/replace_file.h — writing a small file of the user's in one step,
+// and clearing away what such writes left when their process was killed.
 // Any thread; blocks on the file system only.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace qv::platform {
@@ -12,5 +14,16 @@ namespace qv::platform {
 // file is readable by its owner only (0600); the temporary file beside it is
 // made without following links. False on any failure (the old file stays).
 bool replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files that replace_file_atomically left beside
+// `path` when its process was ended mid-write: regular files named by its
+// own pattern only (platform/temporary_name.h), nothing else in the folder.
+// Call it only while no write of `path` is running. Silent.
+void remove_stale_temporaries(const std::filesystem::path& path);
+
+// Removes the regular files directly in `folder` whose names `is_stale`
+// accepts; links and folders of any name stay. Silent.
+void remove_files_named(const std::filesystem::path& folder,
+                        const std::function<bool(const std::filesystem::path& name)>& is_stale);
 
 }  // namespace qv::platform

@@ -1,24 +1,21 @@
 // runtime/blocking_pool.h — the pool of threads for work that blocks: a
 // libcurl transfer, waiting for an installer or uninstaller, a system tool.
 //
-// The threads are made once, when the pool is made (at start-up, see
-// start_runtime), and live until the process ends; jobs wait in one queue,
-// first come, first served. Making threads up front means a process limit
-// met later never keeps a job from running, and a failure to make one is a
-// failure text, never an exception.
+// These jobs wait (on the network, on another program) rather than compute,
+// and one that never ends (a stalled peer, an installer that never exits)
+// keeps its thread. So no job ever waits behind another: a job finds an
+// idle thread or gets a new one, up to a high cap (`most`), and only past
+// that cap waits its turn in the queue. Threads beyond the `kept` ones are
+// retired once idle for `idle_limit`.
 //
-// The size: these jobs wait (on the network, on another program) rather than
-// compute, so the pool is sized by how many may wait at once, not by the
-// processors. The page's largest burst is one release read per catalogue
-// game every ten minutes beside a few installs (a download, then an
-// installer that may run for minutes), uninstalls, picture downloads and the
-// launcher update. No job waits for another job, so the queue always drains
-// as jobs end; a burst beyond the pool only waits its turn. Only jobs that
-// never end (an installer that never exits, a download that stalls without
-// a limit) keep their threads, and it takes a pool's worth of them to stop
-// blocking work. Any thread.
+// The `kept` threads are made when the pool is made (at start-up, see
+// start_runtime) and live until the process ends, so a process limit met
+// later still leaves that many to run jobs. A thread that cannot be made
+// fails only the job that needed it, with the system's text, never with an
+// exception; every other job goes on. Any thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,7 +28,15 @@
 
 namespace qv {
 
-inline constexpr std::size_t BLOCKING_POOL_THREADS = 32;
+struct BlockingPoolLimits {
+  std::size_t kept;                     // made at once, never retired
+  std::size_t most;                     // threads at most; past it jobs queue
+  std::chrono::milliseconds idle_limit;  // idle this long, a thread beyond `kept` ends
+};
+
+// The process's pool: a burst of stalled transfers or installers is far
+// below the cap, and an idle thread costs little while it waits.
+inline constexpr BlockingPoolLimits BLOCKING_POOL_LIMITS{32, 512, std::chrono::seconds(5)};
 
 // One queued piece of work. Exactly one of the two is called, once.
 class BlockingJob {
@@ -47,33 +52,34 @@ class BlockingPool {
   // fails with the system's text.
   using StartThread = std::function<Result<Unit>(std::function<void()>)>;
 
-  // Makes up to `size` threads now, fewer when the system refuses some. A
-  // pool with threads serves until the process ends: it is never destroyed.
-  BlockingPool(std::size_t size, StartThread start_thread);
+  // Makes up to `limits.kept` threads now, fewer when the system refuses
+  // some. A pool with threads serves until the process ends: it is never
+  // destroyed.
+  BlockingPool(BlockingPoolLimits limits, StartThread start_thread);
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
-  // Queues the job. When the pool has no thread (all were refused) it tries
-  // to make one now; when that fails too, the job is refused with the
+  // Hands the job to an idle thread, or to a new one while the pool is
+  // below its cap; at the cap it waits for the first thread to come free.
+  // When the new thread cannot be made, the job is refused with the
   // system's text for the failure.
   void submit(std::unique_ptr<BlockingJob> job);
 
-  std::size_t threads() const;
+  std::size_t threads() const;  // alive now, busy or idle
 
  private:
-  Result<Unit> add_thread();  // with mutex_ held
   void serve();
 
-  const std::size_t size_;
+  const BlockingPoolLimits limits_;
   const StartThread start_thread_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<BlockingJob>> queue_;
   std::size_t threads_ = 0;
-  std::string last_failure_;
+  std::size_t idle_ = 0;  // threads waiting for a job
 };
 
-// The process's pool of BLOCKING_POOL_THREADS threads, made on first use
+// The process's pool with BLOCKING_POOL_LIMITS, made on first use
 // (start_runtime makes it at start-up) and never destroyed.
 BlockingPool& blocking_pool();
 

@@ -27,6 +27,18 @@ TEST(ApiPath, RefusesShortForeignAndClimbingPathsAndQueriesInPosts) {
       {"/qv/?", false, true},
       {"/qv/games/a%2Fb/gallery", true, true},
       {"/qv/ข่าว", true, true},
+      // An encoded dot before the query: a server that decodes first climbs.
+      {"/qv/%2e%2e/%2e%2e/admin", false, false},
+      {"/qv/.%2E/admin", false, false},
+      {"/qv/%2E./admin", false, false},
+      {"/qv/a%2eb", false, false},
+      {"/qv/%2e", false, false},
+      {"/qv/%2E%2e?x=1", false, false},
+      {"/qv/%2", true, true},
+      {"/qv/%2f%2E", false, false},
+      {"/qv/a%2Fb%20c", true, true},
+      {"/qv/games?q=%2e%2e", false, true},  // a query stays as it is
+      {"/qv/games?q=.%2E&r=%2e", false, true},
       // What the HTTP library would send differs from what was checked.
       {"/qv/logout\0x"sv, false, false},
       {"/qv/games#top", false, false},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/data_protection.h"
 #include "support/test_env.h"
 
@@ -160,6 +163,46 @@ TEST_F(SessionFileTest, ClearingForARejectedSessionSparesANewerOne) {
   store_session(settings_, "x");
   clear_saved_session();
   EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SessionFileTest, StartAndSignOutRemoveOnlyTheTemporariesOfKilledWrites) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> stale = {".qv_session.json.0123456789abcdef.tmp",
+                                          ".qv_session.json.fedcba9876543210.tmp"};
+  const std::vector<std::string> look_alikes = {
+      ".qv_session.json.0123456789ABCDEF.tmp",  // the writer's digits are lower case
+      ".qv_session.json.0123456789abcde.tmp",   ".qv_session.json.0123456789abcdef0.tmp",
+      ".qv_session.json.0123456789abcdeg.tmp",  ".qv_session.json.0123456789abcdef.tmp.bak",
+      "qv_session.json.0123456789abcdef.tmp",   ".qv_session.json.0123456789abcdef.TMP",
+      ".other.json.0123456789abcdef.tmp",       ".qv_session.json.ไทยไทยไทยไท.tmp",
+      "เซสชัน.json",
+  };
+  const struct {
+    const char* name;
+    void (*run)();
+    bool session_stays;
+  } ways[] = {
+      {"start-up", remove_stale_session_temporaries, true},
+      {"sign-out", clear_saved_session, false},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    store_session(settings_, "kept");
+    const fs::path folder = file().parent_path();
+    // From UTF-8, as a Windows path must be made.
+    const auto at = [&](const std::string& name) { return folder / fs::path(std::u8string(name.begin(), name.end())); };
+    for (const auto& name : stale) test::write_file(at(name), "sealed");
+    for (const auto& name : look_alikes) test::write_file(at(name), "other");
+    // A folder under the pattern's name was made by no writer.
+    const fs::path odd_folder = folder / ".qv_session.json.aaaaaaaaaaaaaaaa.tmp";
+    fs::create_directories(odd_folder / "inside");
+    way.run();
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(at(name))) << name;
+    for (const auto& name : look_alikes) EXPECT_TRUE(fs::exists(at(name))) << name;
+    EXPECT_TRUE(fs::exists(odd_folder / "inside"));
+    EXPECT_EQ(load_saved_session(settings_), way.session_stays ? std::optional<std::string>("kept") : std::nullopt);
+    fs::remove_all(folder);
+  }
 }
 
 TEST_F(SessionFileTest, NoDataFolderMeansNoSessionAndNoWrite) {

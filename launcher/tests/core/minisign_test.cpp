@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -209,6 +210,50 @@ TEST_F(Minisign, SignatureTextsAreDecodedStrictly) {
     } else {
       ASSERT_FALSE(decoded);
       EXPECT_EQ(decoded.failure().message, c.want);
+    }
+  }
+}
+
+// A key or signature line with the key id FF…FF, which the signature does
+// not cover: its base64 then holds "//" from the fifth character on.
+std::string with_key_id_ff(const std::string& line) {
+  std::string bytes = *decode_base64(line);
+  std::fill(bytes.begin() + 2, bytes.begin() + 10, '\xff');
+  return encode_base64(bytes);
+}
+
+TEST_F(Minisign, ANonAsciiLetterForTwoSlashesIsRefused) {
+  // "é" is two bytes of valid UTF-8, each of which a lax decoder reads as "/".
+  const auto e_for_slashes = [](const std::string& line) {
+    EXPECT_EQ(line.substr(4, 2), "//");
+    return line.substr(0, 4) + "\u00e9" + line.substr(6);
+  };
+  const std::string key_line = with_key_id_ff(line_of(pub_text(), 1));
+  const std::string pub = with_line(pub_text(), 1, key_line);
+  const std::string made = sign("");
+  const std::string sig_line = with_key_id_ff(line_of(made, 1));
+  const std::string sig = with_line(made, 1, sig_line);
+  const struct {
+    const char* name;
+    std::string key, sig;
+    const char* want;  // nullptr: verifies
+  } cases[] = {
+      {"as made", pub, sig, nullptr},
+      {"in the signature line", pub, with_line(sig, 1, e_for_slashes(sig_line)), "invalid signature"},
+      {"in the key line", with_line(pub, 1, e_for_slashes(key_line)), sig, "invalid public key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto key = minisign::decode_public_key(encode_base64(c.key));
+    auto signature = minisign::decode_signature(encode_base64(c.sig));
+    Result<std::string> verified = !key ? Result<std::string>(key.failure())
+                                 : !signature ? Result<std::string>(signature.failure())
+                                              : minisign::verify(*key, *signature, test::read_file(file_));
+    if (!c.want) {
+      EXPECT_TRUE(verified) << verified.failure().message;
+    } else {
+      ASSERT_FALSE(verified);
+      EXPECT_EQ(verified.failure().message, c.want);
     }
   }
 }

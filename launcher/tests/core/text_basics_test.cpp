@@ -8,6 +8,8 @@
 
 namespace qv {
 
+using namespace std::literals;
+
 TEST(Text, TrimDropsUnicodeWhiteSpaceOnlyAtTheEnds) {
   const struct {
     std::string in, want;
@@ -56,6 +58,17 @@ TEST(Base64, StrictStandardDecoding) {
       {"YWJj\n", std::nullopt},
       {"-_8=", std::nullopt},   // URL-safe alphabet refused
       {"YQ==YQ==", std::nullopt},
+      {"Y=Q=", std::nullopt},   // "=" only at the end
+      {"=YQ=", std::nullopt},
+      {"YQ=A", std::nullopt},
+      {"YQ===", std::nullopt},
+      // Bytes from 0x80 on are no letter of the alphabet, "é" no "//".
+      {"\x80" "AAA", std::nullopt},
+      {"\xff" "AAA", std::nullopt},
+      {"\xc3\xa9" "AA", std::nullopt},
+      {"\x80w==", std::nullopt},  // read as "/w==" by a lax decoder,
+      {"YQ=\xbd", std::nullopt},
+      {"YW\0j"s, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

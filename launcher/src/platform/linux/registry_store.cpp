@@ -15,6 +15,7 @@
 #include "core/utf16.h"
 #include "core/utf8.h"
 #include "platform/folders.h"
+#include "platform/replace_file.h"
 
 namespace qv::platform {
 namespace {
@@ -143,6 +144,27 @@ Result<Unit> write_hive_file(const std::filesystem::path& file, const HiveConten
   return Unit{};
 }
 
+// The name mkstemp gives a temporary of `file_name` in write_hive_file: the
+// name, "." and six letters or digits.
+bool is_write_temporary_of(std::string_view candidate, std::string_view file_name) {
+  constexpr std::size_t random_chars = 6;
+  if (candidate.size() != file_name.size() + 1 + random_chars || !candidate.starts_with(file_name) ||
+      candidate[file_name.size()] != '.')
+    return false;
+  for (const char c : candidate.substr(file_name.size() + 1))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Removes the temporaries that writers of `file` left when they were ended
+// before their rename. Under the hive's lock no writer is half done, so
+// each one found is stale; another hive's are under another lock and stay.
+void remove_stale_write_temporaries(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  remove_files_named(file.parent_path(),
+                     [&](const std::filesystem::path& found) { return is_write_temporary_of(found.string(), name); });
+}
+
 // Runs `change` on the hive under its lock and writes the result.
 template <class F>
 Result<Unit> change_hive(Hive hive, F change) {
@@ -152,6 +174,7 @@ Result<Unit> change_hive(Hive hive, F change) {
   std::filesystem::create_directories(file->parent_path(), ec);
   HiveLock lock(*file);
   if (!lock.held()) return fail("cannot lock " + file->string() + ": " + std::strerror(errno));
+  remove_stale_write_temporaries(*file);
   auto loaded = read_hive_file(*file);
   if (!loaded) return loaded.failure();
   HiveContent content = loaded->value_or(HiveContent{});

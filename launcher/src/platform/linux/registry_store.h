@@ -6,7 +6,8 @@
 // or malformed data survives exactly. Key and value names are kept as first
 // written and compared without regard to letter case. Writers take an
 // exclusive lock beside the file and replace it atomically, so a reader
-// always sees a whole store.
+// always sees a whole store. A writer's temporaries that a killed writer
+// left beside the file are removed by the next change of that hive.
 //
 // Location: both hives in $QV_REGISTRY_DIR when it is set (tests isolate the
 // registry this way); otherwise HKEY_CURRENT_USER under $XDG_DATA_HOME

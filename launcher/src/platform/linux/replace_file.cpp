@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/temporary_name.h"
+
 namespace qv::platform {
 namespace {
 
@@ -31,7 +33,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::string random_suffix() {
-  unsigned char raw[8];
+  unsigned char raw[TEMPORARY_NAME_RANDOM_BYTES];
   randombytes_buf(raw, sizeof raw);
   char hex[2 * sizeof raw + 1];
   sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
@@ -47,7 +49,7 @@ bool replace_file_atomically(const std::filesystem::path& path, std::string_view
   Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return false;
 
-  const std::string temp = "." + name + "." + random_suffix() + ".tmp";
+  const std::string temp = temporary_name<char>(name, random_suffix());
   Descriptor out{::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (out.fd < 0) return false;
   // fsync before the rename: after a crash the name holds the old bytes or

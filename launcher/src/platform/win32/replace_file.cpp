@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/temporary_name.h"
 #include "platform/win32/security.h"
 #include "platform/win32/wide.h"
 
@@ -14,7 +15,7 @@ bool replace_file_atomically(const std::filesystem::path& path, std::string_view
   auto owner_only = OwnerOnly::make();
   if (!owner_only) return false;
   std::filesystem::path temp = path;
-  temp.replace_filename(L"." + name + L"." + random_hex(8) + L".tmp");
+  temp.replace_filename(temporary_name<wchar_t>(name, random_hex(TEMPORARY_NAME_RANDOM_BYTES)));
   bool ok = false;
   {
     // CREATE_NEW with OPEN_REPARSE_POINT: nothing planted under the

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/linux/reg_tool.h"
 #include "platform/registry.h"
@@ -98,6 +101,24 @@ TEST_F(RegistryStore, ADamagedStoreIsNeverOverwritten) {
   EXPECT_FALSE(set_value(Hive::current_user, "K", "v", {reg_type::sz, ""}, Overwrite::allow));
   EXPECT_EQ(test::read_file(env_.root() / "registry" / "HKCU.json"), "{not json");
   EXPECT_FALSE(open_registry_key(Hive::current_user, "K"));
+}
+
+TEST_F(RegistryStore, AChangeRemovesTheTemporariesOfKilledWritersOfItsHive) {
+  const auto folder = env_.root() / "registry";
+  const std::vector<std::string> stale = {"HKCU.json.Ab3dE9", "HKCU.json.000000", "HKCU.json.zZzZzZ"};
+  const std::vector<std::string> kept = {
+      "HKCU.json.bak",     "HKCU.json.Ab3dE",  "HKCU.json.Ab3dE90", "HKCU.json.Ab-dE9", "HKCU.json.ไทย",
+      "HKLM.json.Ab3dE9",  // the other hive's writer may be running: its lock is another
+      "xHKCU.json.Ab3dE9", ".HKCU.json.0123456789abcdef.tmp",
+  };
+  for (const auto& name : stale) test::write_file(folder / name, "{\"keys\":[");
+  for (const auto& name : kept) test::write_file(folder / name, "other");
+  std::filesystem::create_directory(folder / "HKCU.json.folder");
+  ASSERT_TRUE(set_value(Hive::current_user, "K", "v", {reg_type::sz, ""}, Overwrite::allow));
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "HKCU.json.folder"));
+  EXPECT_TRUE(read(Hive::current_user, "K", "v"));
 }
 
 TEST_F(RegistryStore, ToolStoresDataAsRegDoes) {
