@@ -261,21 +261,53 @@ test('an entry overtaken by a sign-out shows no app and starts no timers; late a
   await page.context().close();
 });
 
-test('screenshots of the three screens at the smallest and a common window size', async () => {
-  const dir = path.join(__dirname, '../../test-results/screens');
+// What a user must reach on each screen, at the window's opening size and at
+// the smallest it can be made: the document itself never scrolls (a view
+// scrolls inside its own column), and each of these lies wholly inside the window.
+const REACHABLE = {
+  boot: ['.boot-logo', '#boot .spinner'],
+  auth: ['#fLogin [name=identifier]', '#fLogin [name=password]', '#fLogin button[type=submit]', '#fLogin [data-go=register]'],
+  app: ['#winMin', '#winMax', '#winClose', '#userChip', '#tabs [data-view=library]', '#tabs [data-view=account]', '#heroTitle', '#actBtn'],
+};
+
+// Known faults of the style sheet, shown as to-do until it is mended.
+const SCREEN_TODO = {
+  'auth at 860x560': 'the sign-in card is taller than the smallest window and the sign-in screen does not scroll: its button and the register link are cut off',
+};
+
+test('the three screens fit the window at its opening and at its smallest size', async (t) => {
+  // Pictures of each screen for a person to look at, in the build folder.
+  const dir = path.join(process.env.QV_TEST_OUT || path.join(__dirname, '../../build/test-results'), 'screens');
   fs.mkdirSync(dir, { recursive: true });
   for (const viewport of [{ width: 1280, height: 760 }, { width: 860, height: 560 }]) {
     const size = `${viewport.width}x${viewport.height}`;
-    const boot = await h.open('/', { viewport, init: fakeShell, initArg: { hang: true } });
-    await boot.waitForTimeout(700);
-    await boot.screenshot({ path: path.join(dir, `boot-${size}.png`) });
-    await boot.context().close();
-    for (const [q, name, id] of [['/', 'auth', 'fLogin'], ['/?mock=in', 'app', 'app']]) {
-      const page = await h.open(q, { viewport });
-      await shown(page, id);
-      await page.waitForTimeout(700);
-      await page.screenshot({ path: path.join(dir, `${name}-${size}.png`) });
-      await page.context().close();
+    for (const [name, target, opts, ready] of [
+      ['boot', '/', { init: fakeShell, initArg: { hang: true } }, '#boot .spinner'],
+      ['auth', '/', {}, '#fLogin:not([hidden])'],
+      ['app', '/?mock=in', {}, '#app:not([hidden]) .gl-item'],
+    ]) {
+      const label = `${name} at ${size}`;
+      await t.test(label, { todo: SCREEN_TODO[label] }, async () => {
+        const page = await h.open(target, Object.assign({ viewport }, opts));
+        await page.waitForSelector(ready);
+        await page.waitForFunction(() => [...document.images].every((i) => i.complete));
+        // Entrances end where they would come to rest; endless decorations keep going.
+        const out = await page.evaluate((sels) => {
+          for (const a of document.getAnimations()) if (a.effect.getComputedTiming().iterations !== Infinity) a.finish();
+          const root = document.documentElement;
+          const outside = sels.filter((sel) => {
+            const n = document.querySelector(sel);
+            if (!n) return true;
+            const r = n.getBoundingClientRect();
+            return !(r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight);
+          });
+          return { scrolls: root.scrollWidth > innerWidth || root.scrollHeight > innerHeight, outside };
+        }, REACHABLE[name]);
+        await page.screenshot({ path: path.join(dir, `${name}-${size}.png`) });
+        await page.context().close();
+        assert.deepEqual(out, { scrolls: false, outside: [] });
+        assert.deepEqual(page.errors, []);
+      });
     }
   }
 });
