@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { start } = require('./harness');
+const { start, toastsShown } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -73,8 +73,7 @@ test('boot with a refused library: OFFLINE screen and retry, NO_SESSION quietly,
   for (const [code, message, toastText] of [['NO_SESSION', 'กรุณาเข้าสู่ระบบ', null], ['BANNED', 'บัญชีนี้ถูกระงับ', 'บัญชีนี้ถูกระงับ']]) {
     const page = await h.open('/', { init: fakeShell, initArg: { reply: { success: false, code, message } } });
     await shown(page, 'fLogin');
-    const toasts = await page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.textContent, t.className]));
-    assert.deepEqual(toasts, toastText ? [[toastText, 'toast err']] : [], code);
+    assert.deepEqual(await toastsShown(page), toastText ? [['toast err', toastText]] : [], code);
     await page.context().close();
   }
 });
