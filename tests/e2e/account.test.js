@@ -309,7 +309,7 @@ test('Discord linking: polling stops when the dialog closes and after ten minute
   const polls = () => page.evaluate(() => window.__calls.filter((c) => c[1] === '/qv/me').length);
   // From here on the page's time moves only when the test moves it: the polls
   // are counted from the moment the dialog opens.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await holdClock(page);
   await page.click('#dcLink');
   await page.clock.runFor(250);
   await shown(page, '#modal');

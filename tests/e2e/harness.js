@@ -48,7 +48,21 @@ const waitToast = (page, text) => page.waitForFunction((t) => window.__toasts.so
 // For a page opened with { clock: true }: from here on its time moves only when
 // the test moves it, so no poll, reload, toast or preview delay ends on its own
 // while the test sets state or looks at it.
-const holdClock = async (page) => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+// The pause is aimed a little ahead of the clock, which runs on until the pause
+// lands; a slow machine may overtake the aim ("Cannot fast-forward to the
+// past"): then it is aimed further, and said so.
+async function holdClock(page) {
+  for (let ahead = 1000; ; ahead *= 2) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + ahead);
+      return;
+    } catch (e) {
+      if (!/to the past/.test(String(e && e.message))) throw e;
+      console.log(`# the page's clock ran past its pause ${ahead} ms ahead; aiming further`);
+    }
+  }
+}
 // Runs fn in a held page while its clock moves ms on: for a step that waits on the page's time.
 async function during(page, ms, fn) {
   const done = page.evaluate(fn);

@@ -4,7 +4,7 @@
 // records the addresses handed to the browser.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start, toastsShown, waitToast } = require('./harness');
+const { start, toastsShown, waitToast, holdClock } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -301,7 +301,7 @@ test('LIVE: cards, refreshes that keep the cards, the minute, the badge cadence,
 
 test('heartbeat: reports while a game runs, switches at once, withdraws once, pauses when not tracked', async () => {
   const page = await openApp({ clock: true });
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+  await holdClock(page);
   const beats = () => calls(page, 'qv_api', '/qv/live/beat').then((l) => l.map((a) => a.body.game));
   const poll = (n = 1) => page.clock.runFor(4000 * n);
   await poll(2);

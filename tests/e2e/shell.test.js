@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { start, toastsShown } = require('./harness');
+const { start, toastsShown, holdClock } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -147,7 +147,7 @@ test('toasts: lifetimes, stacking and plain text; modal and confirmation rules',
   const page = await h.open('/', { clock: true });
   await shown(page, 'fLogin');
   // From here on the page's time moves only when the test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await holdClock(page);
   await page.evaluate(() => { toast('<b>first</b>', 'err'); toast('second', 'ok', true); toast('third'); });
   const tops = await page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.textContent, t.offsetTop, t.querySelector('b') === null]));
   assert.deepEqual(tops.map((t) => t[0]), ['<b>first</b>', 'second', 'third']);
@@ -205,7 +205,7 @@ test('toasts: lifetimes, stacking and plain text; modal and confirmation rules',
 test('idle mode and the app timers', async () => {
   const page = await h.open('/?mock=in', { clock: true });
   await shown(page, 'app');
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+  await holdClock(page);
   await page.evaluate(() => {
     window.__log = [];
     const real = __SHELL__.core.invoke;
