@@ -79,7 +79,7 @@ test('boot with a refused library: OFFLINE screen and retry, NO_SESSION quietly,
 });
 
 test('title bar buttons, the user menu and both switches with their storage', async () => {
-  const page = await h.open('/?mock=in');
+  const page = await h.open('/?mock=in', { clock: true });
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   await shown(page, 'app');
@@ -128,8 +128,13 @@ test('title bar buttons, the user menu and both switches with their storage', as
   assert.equal(await page.evaluate(() => [SFX.isOn(), localStorage.getItem('qv.sfx'), localStorage.getItem('qv.lang')].join()), 'false,off,en');
   await page.click('#userChip');
   await page.evaluate(() => { window.__heard = []; });
+  // The switch's own sound and the document's come from one click, the second
+  // held back by the repeat guard on the page's clock: held, that clock puts
+  // them at one moment however slowly a loaded machine builds the first sound.
+  await holdClock(page);
   await page.click('#sfxSeg [data-sfx="on"]');
   assert.deepEqual(await page.evaluate(() => window.__heard.filter((n) => n !== 'hover')), ['toggle']);
+  await page.clock.resume();
   await page.reload();
   await shown(page, 'app');
   assert.deepEqual(await page.evaluate(() => [qvLang.get(), SFX.isOn(), document.getElementById('sfxSeg').dataset.on, document.getElementById('langSeg').dataset.on]),
