@@ -3,7 +3,7 @@
 // needs another answer or the posted bodies).
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start } = require('./harness');
+const { start, toastsShown, waitToast, holdClock } = require('./harness');
 const { spy, posted } = require('./spy');
 
 let h;
@@ -12,21 +12,19 @@ test.after(async () => { await h.stop(); });
 
 const shown = (page, sel) => page.waitForSelector(`${sel}:not([hidden])`);
 const gone = (page, sel) => page.waitForSelector(`${sel}[hidden]:not(.leaving)`, { state: 'attached' });
-const toasts = (page) => page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.textContent, t.className]));
-const waitToast = (page, text) => page.waitForFunction((t) => [...document.querySelectorAll('#toasts .toast')].some((n) => n.textContent === t), text);
-const clearToasts = (page) => page.evaluate(() => document.getElementById('toasts').replaceChildren());
 const english = () => localStorage.setItem('qv.lang', 'en');
 
 test('sign-in: the server refusal in both languages, then the app; registration checks its passwords first', async () => {
   const page = await h.open('/', { init: spy });
   await shown(page, '#fLogin');
   await page.waitForFunction(() => document.querySelectorAll('#authCovers .cover').length === 20);
-  assert.equal(await page.evaluate(() => document.activeElement.name), 'identifier');
+  // The first field takes the focus a moment after the form shows.
+  await page.waitForFunction(() => document.activeElement.name === 'identifier');
   await page.fill('#fLogin [name=identifier]', '  tester  ');
   await page.fill('#fLogin [name=password]', 'tulip');
   await page.click('#fLogin button[type=submit]');
   await waitToast(page, 'อีเมล / ชื่อผู้ใช้ หรือรหัสผ่านไม่ถูกต้อง');
-  assert.deepEqual(await toasts(page), [['อีเมล / ชื่อผู้ใช้ หรือรหัสผ่านไม่ถูกต้อง', 'toast err']]);
+  assert.deepEqual(await toastsShown(page), [['toast err', 'อีเมล / ชื่อผู้ใช้ หรือรหัสผ่านไม่ถูกต้อง']]);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c[1] === '/qv/login')[2]), { identifier: 'tester', password: 'tulip' });
   assert.equal(await page.inputValue('#fLogin [name=password]'), 'tulip', 'a refusal leaves both fields');
   assert.equal(await page.isEnabled('#fLogin button[type=submit]'), true);
@@ -39,7 +37,6 @@ test('sign-in: the server refusal in both languages, then the app; registration 
   await page.fill('#fRegister [name=email]', 'new@example.com');
   await page.fill('#fRegister [name=password]', 'abcdefgh');
   await page.fill('#fRegister [name=password2]', 'abcdefgX');
-  await clearToasts(page);
   await page.click('#fRegister button[type=submit]');
   await waitToast(page, 'รหัสผ่านทั้งสองช่องไม่ตรงกัน');
   assert.deepEqual(await posted(page), ['/qv/login']);
@@ -47,9 +44,9 @@ test('sign-in: the server refusal in both languages, then the app; registration 
   await page.click('#fRegister button[type=submit]');
   await shown(page, '#app');
   assert.equal(await page.textContent('#chipName'), 'new.user');
+  assert.deepEqual((await toastsShown(page)).slice(1), [['toast err', 'รหัสผ่านทั้งสองช่องไม่ตรงกัน'], ['toast ok', 'สร้างบัญชีเรียบร้อย ยินดีต้อนรับ!']]);
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c[1] === '/qv/register')[2]),
     { username: 'new.user', email: 'new@example.com', password: 'abcdefgh' });
-  assert.ok((await toasts(page)).some(([t, c]) => t === 'สร้างบัญชีเรียบร้อย ยินดีต้อนรับ!' && c === 'toast ok'));
   assert.equal(await page.inputValue('#fRegister [name=username]'), '', 'the form is reset');
   assert.deepEqual(page.errors, []);
   await page.context().close();
@@ -120,9 +117,11 @@ test('password reset in two steps: refusal keeps step two, success returns to si
 
 test('Discord sign-in: sticky dialog, cancel without a toast, a rejected command, then a new Discord account', async () => {
   const page = await h.open('/?discord=new', {
-    init: spy, initArg: { queue: { qv_discord_login: ['pass', { reject: 'เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: address in use' }] } },
+    init: spy, initArg: { queue: { qv_discord_login: ['pass', { reject: 'เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: address in use' }] } }, clock: true,
   });
   await shown(page, '#fLogin');
+  // The preview signs in on its own two seconds after the dialog opens: only when the test says so.
+  await holdClock(page);
   await page.click('#fLogin .js-discord-login');
   await shown(page, '#modal');
   assert.equal(await page.textContent('#modalBox h3'), 'ดำเนินการต่อในเบราว์เซอร์');
@@ -135,15 +134,20 @@ test('Discord sign-in: sticky dialog, cancel without a toast, a rejected command
   await page.waitForFunction(() => window.__dcCancel === true);
   assert.ok((await page.evaluate(() => window.__calls.map((c) => c[0]))).includes('qv_discord_cancel'));
 
+  // The preview's sign-in sees the cancel at its next look; the dialog leaves.
+  await page.clock.runFor(400);
   await gone(page, '#modal');
   await page.click('#fLogin .js-discord-login');
   await waitToast(page, 'เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: address in use');
-  assert.deepEqual((await toasts(page)).map((t) => t[0]), ['เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: address in use'], 'the cancelled run showed nothing');
+  assert.deepEqual((await toastsShown(page)).map((t) => t[1]), ['เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: address in use'], 'the cancelled run showed nothing');
+  await page.clock.runFor(400);
   await gone(page, '#modal');
 
   await page.click('[data-go=register]');
   await shown(page, '#fRegister');
   await page.click('#fRegister .js-discord-login');
+  // The preview's sign-in, then the library.
+  await page.clock.runFor(2000 + 250);
   await shown(page, '#app');
   await waitToast(page, 'สร้างบัญชีจาก Discord แล้ว — ยินดีต้อนรับ!');
   assert.equal(await page.textContent('#chipName'), 'newbie.dc');
@@ -155,10 +159,12 @@ test('Discord sign-in: sticky dialog, cancel without a toast, a rejected command
     document.getElementById('newPwLabel').textContent]), [true, false, 'ตั้งรหัสผ่าน (เพื่อเข้าด้วยอีเมล / ชื่อผู้ใช้ได้ด้วย)']);
   await page.fill('#fAccount [name=email]', 'other@example.com');
   await page.click('#fAccount button[type=submit]');
+  await page.clock.runFor(250);
   await waitToast(page, 'รหัสผ่านปัจจุบันไม่ถูกต้อง');
   assert.deepEqual(await page.evaluate(() => window.__calls.find((c) => c[1] === '/qv/account/update')[2]), { currentPassword: '', email: 'other@example.com' });
   await page.click('#dcUnlink');
   await page.click('#modalBox [data-answer=yes]');
+  await page.clock.runFor(250);
   await waitToast(page, 'ตั้งรหัสผ่านของบัญชีก่อน แล้วค่อยยกเลิกการเชื่อม Discord');
   assert.deepEqual(page.errors, []);
   await page.context().close();
@@ -301,9 +307,12 @@ test('Discord linking: polling stops when the dialog closes and after ten minute
   await page.waitForSelector('#dcLink');
   await gone(page, '#modal');
   const polls = () => page.evaluate(() => window.__calls.filter((c) => c[1] === '/qv/me').length);
+  // From here on the page's time moves only when the test moves it: the polls
+  // are counted from the moment the dialog opens.
+  await holdClock(page);
   await page.click('#dcLink');
+  await page.clock.runFor(250);
   await shown(page, '#modal');
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   await page.clock.runFor(3300);
   assert.equal(await polls(), 1);
   await page.click('#modalBox [data-dc-close]');

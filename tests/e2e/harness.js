@@ -26,6 +26,50 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// Runs before the page's scripts: every toast the page shows is logged in
+// __toasts as [class, text] when it is added, so a test can ask what was shown
+// however long ago (a toast leaves after a few seconds, a slow run may read later).
+function logToasts() {
+  window.__toasts = [];
+  // The whole document from its start: a boot failure can toast before the page has finished loading.
+  new MutationObserver((ms) => {
+    for (const m of ms) {
+      if (m.target.id !== 'toasts') continue;
+      for (const n of m.addedNodes) window.__toasts.push([n.className, n.textContent]);
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
+// Every toast shown so far, oldest first, as [class, text].
+const toastsShown = (page) => page.evaluate(() => window.__toasts);
+// Waits until a toast with this text has been shown.
+const waitToast = (page, text) => page.waitForFunction((t) => window.__toasts.some((x) => x[1] === t), text);
+
+// For a page opened with { clock: true }: from here on its time moves only when
+// the test moves it, so no poll, reload, toast or preview delay ends on its own
+// while the test sets state or looks at it.
+// The pause is aimed a little ahead of the clock, which runs on until the pause
+// lands; a slow machine may overtake the aim ("Cannot fast-forward to the
+// past"): then it is aimed further, and said so.
+async function holdClock(page) {
+  for (let ahead = 1000; ; ahead *= 2) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + ahead);
+      return;
+    } catch (e) {
+      if (!/to the past/.test(String(e && e.message))) throw e;
+      console.log(`# the page's clock ran past its pause ${ahead} ms ahead; aiming further`);
+    }
+  }
+}
+// Runs fn in a held page while its clock moves ms on: for a step that waits on the page's time.
+async function during(page, ms, fn) {
+  const done = page.evaluate(fn);
+  await page.clock.runFor(ms);
+  return done;
+}
+
 // Starts the server and the browser; `open(pathAndQuery, opts)` gives a page
 // on it with every other request aborted, and records the page's errors.
 async function start() {
@@ -51,6 +95,7 @@ async function start() {
     });
     page.errors = [];
     page.on('pageerror', (e) => page.errors.push(String(e)));
+    await page.addInitScript(logToasts);
     if (opts.init) await page.addInitScript(opts.init, opts.initArg);
     if (opts.clock) await page.clock.install();
     if (target !== null) await page.goto(base + target);
@@ -64,4 +109,4 @@ async function start() {
   return { base, open, stop, blocked };
 }
 
-module.exports = { start };
+module.exports = { start, toastsShown, waitToast, holdClock, during };

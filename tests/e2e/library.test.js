@@ -5,7 +5,7 @@
 // no animation, and the error toasts of failed game commands.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start } = require('./harness');
+const { start, toastsShown, waitToast, holdClock, during } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -58,7 +58,7 @@ const waitText = (page, sel, want) => page.waitForFunction(([s, w]) => {
   const n = document.querySelector(s);
   return n && (w instanceof RegExp ? w.test(n.textContent) : n.textContent === w);
 }, [sel, want]);
-const toasts = (page) => page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.className, t.textContent]));
+const toasts = toastsShown;
 const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
 
 test('grid and detail: order, states, selection, install with live progress, then an update', async () => {
@@ -85,8 +85,7 @@ test('grid and detail: order, states, selection, install with live progress, the
   assert.equal(await page.innerHTML('#actInfo'), 'เวอร์ชันล่าสุด <b>v1.0.5</b>');
   assert.equal(await page.isHidden('#thumbs'), true, 'one picture, no strip');
 
-  // From here on the page's time moves only when the test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await holdClock(page);
   await page.click('#actBtn');
   await page.clock.runFor(90);
   await waitText(page, '#actProgress .act-label', 'ดาวน์โหลด 4%');
@@ -137,7 +136,8 @@ test('grid and detail: order, states, selection, install with live progress, the
 });
 
 test('uninstall asks first; play closes the other running game, then starts, minimises and moves to the front', async () => {
-  const page = await openApp('');
+  const page = await openApp('', { clock: true });
+  await holdClock(page);
   await page.click('.gl-item[data-game="jx-cedar-3d"]');
   await waitText(page, '#heroTitle', 'JX-Cedar 3D');
 
@@ -151,6 +151,7 @@ test('uninstall asks first; play closes the other running game, then starts, min
   await page.waitForSelector('#toasts .toast');
   assert.deepEqual(await page.evaluate(() => [document.getElementById('actBtn').className, document.getElementById('actBtn').disabled]), ['btn play busy', true]);
   assert.deepEqual(await toasts(page), [['toast', 'กำลังปิด JX-Alder 3D…']]);
+  await page.clock.runFor(1200);
   await waitText(page, '#actBtn', 'กำลังเล่นอยู่');
   assert.deepEqual((await page.evaluate(() => window.__calls)).filter((c) => c.cmd.startsWith('game_') && c.cmd !== 'game_local'), [
     { cmd: 'game_close', args: { productName: 'JX-Alder 3D', exe: 'jx-alder3d-play.exe' } },
@@ -169,10 +170,13 @@ test('uninstall asks first; play closes the other running game, then starts, min
   assert.deepEqual((await cards(page)).map((c) => c.slice(0, 2)),
     [['jx-cedar-3d', 'กำลังเล่นอยู่'], ['jx-alder-3d', 'มีอัปเดตใหม่'], ['jx-birch-3d', 'ยังไม่ได้ติดตั้ง']]);
   assert.deepEqual(await page.$$eval('#gameList .gl-item', (cs) => cs.map((c) => c.style.animationName)), ['none', 'none', 'none']);
+  // Minimised a moment after the start.
+  assert.equal(await page.evaluate(() => window.__calls.some((c) => c.cmd === 'window.minimize')), false);
+  await page.clock.runFor(1200);
   await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'window.minimize'));
 
   // The game quits: the next poll brings the button back. Then uninstall, cancelled once.
-  await page.evaluate(async () => { await __SHELL__.core.invoke('game_close', { productName: 'JX-Cedar 3D' }); await refreshLocal(); });
+  await during(page, 1200, async () => { await __SHELL__.core.invoke('game_close', { productName: 'JX-Cedar 3D' }); await refreshLocal(); });
   await waitText(page, '#actBtn', 'เล่น');
   await page.click('#actUninstall');
   await page.waitForSelector('#modalBox [data-answer="no"]');
@@ -189,6 +193,7 @@ test('uninstall asks first; play closes the other running game, then starts, min
   await waitText(page, '#actProgress .act-label', 'กำลังถอนการติดตั้ง…');
   assert.equal(await page.isHidden('#actUninstall'), true);
   assert.equal((await cards(page))[0][1], 'กำลังถอนการติดตั้ง…');
+  await page.clock.runFor(800);
   await waitText(page, '#actBtn', 'ติดตั้ง');
   assert.deepEqual((await toasts(page)).pop(), ['toast ok', 'ถอน JX-Cedar 3D แล้ว']);
   assert.deepEqual(await calls(page, 'game_uninstall'), [{ productName: 'JX-Cedar 3D', exe: 'jx-cedar-play.exe' }]);
@@ -201,7 +206,8 @@ test('uninstall asks first; play closes the other running game, then starts, min
 });
 
 test('failed game commands: error toasts with the back end\'s text, in English where known; state released', async () => {
-  const page = await openApp('');
+  const page = await openApp('', { clock: true });
+  await holdClock(page);
   const lastToast = async () => (await toasts(page)).pop();
 
   // A game that cannot be closed cancels the start, and the button is released.
@@ -220,8 +226,10 @@ test('failed game commands: error toasts with the back end\'s text, in English w
   // In English, from here on.
   await page.evaluate(() => { qvLang.set('en'); delete window.__fail.game_close; window.__fail.game_launch = 'เปิดเกมไม่ได้: access denied'; });
   await waitText(page, '#actBtn', 'Play');
+  // The other game is closed first, this time for real.
   await page.click('#actBtn');
-  await waitText(page, '#toasts .toast.err:last-child', 'Cannot start the game: access denied');
+  await page.clock.runFor(1200);
+  await waitToast(page, 'Cannot start the game: access denied');
   assert.equal(await text(page, '#actBtn'), 'Play');
   assert.equal(await page.evaluate(() => S.local['jx-cedar-3d'].running), false);
 
@@ -229,16 +237,16 @@ test('failed game commands: error toasts with the back end\'s text, in English w
   await page.click('.gl-item[data-game="jx-birch-3d"]');
   await waitText(page, '#actBtn', 'Install');
   await page.click('#actBtn');
-  await waitText(page, '#toasts .toast.err:last-child', 'The installer signature is invalid');
+  await waitToast(page, 'The installer signature is invalid');
   assert.deepEqual(await page.evaluate(() => [!!S.busy['jx-birch-3d'], 'jx-birch-3d' in S.prog, document.getElementById('actProgress').hidden,
     document.getElementById('actBtn').textContent]), [false, false, true, 'Install']);
 
   await page.evaluate(() => { window.__fail.game_uninstall = 'ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง'; });
   await page.click('.gl-item[data-game="jx-alder-3d"]');
-  await page.evaluate(async () => { await __SHELL__.core.invoke('game_close', { productName: 'JX-Alder 3D' }); await refreshLocal(); });
+  await during(page, 1200, async () => { await __SHELL__.core.invoke('game_close', { productName: 'JX-Alder 3D' }); await refreshLocal(); });
   await page.click('#actUninstall');
   await page.click('#modalBox [data-answer="yes"]');
-  await waitText(page, '#toasts .toast.err:last-child', 'Close the game before uninstalling');
+  await waitToast(page, 'Close the game before uninstalling');
   await page.waitForSelector('#actUninstall:not([hidden])');
 
   // A failed release check: no update offered, and the info line says so.
@@ -247,7 +255,9 @@ test('failed game commands: error toasts with the back end\'s text, in English w
   assert.equal(await page.innerHTML('#actInfo'), 'Installed <b>v1.0.8</b> · Could not check the latest version');
   assert.equal(await page.isHidden('#gameNotes'), true);
   assert.deepEqual((await cards(page))[0].slice(1), ['Ready to play', 'dot ok']);
-  assert.equal((await toasts(page)).filter((t) => t[0] === 'toast err').length, 4, 'the periodic check fails silently');
+  // Each failed command said so once; the periodic check fails silently.
+  assert.deepEqual((await toasts(page)).filter((t) => t[0] === 'toast err').map((t) => t[1]), ['ปิด JX-Alder 3D ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่',
+    'Cannot start the game: access denied', 'The installer signature is invalid', 'Close the game before uninstalling']);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
@@ -308,7 +318,8 @@ test('hero media: a failing trailer gives way to the first screenshot, a failing
 });
 
 test('refreshes keep the drawn grid and hero: no rebuilt cards, tags or badges, no replayed entrance', async () => {
-  const page = await openApp('');
+  const page = await openApp('', { clock: true });
+  await holdClock(page);
   await page.evaluate(() => {
     window.__changes = [];
     const note = (what) => new MutationObserver((ms) => window.__changes.push(what + ':' + ms.length));
@@ -321,8 +332,9 @@ test('refreshes keep the drawn grid and hero: no rebuilt cards, tags or badges, 
   });
   // A game starts: the 4-second poll notices it; the library timer reloads and redraws all.
   await page.evaluate(() => __SHELL__.core.invoke('game_launch', { productName: 'JX-Cedar 3D' }));
+  await page.clock.runFor(4000);
   await waitText(page, '.gl-item[data-game="jx-cedar-3d"] .gl-state', 'กำลังเล่นอยู่');
-  await page.evaluate(async () => { await loadLibrary(); renderAll(); await refreshRemote(); });
+  await during(page, 250, async () => { await loadLibrary(); renderAll(); await refreshRemote(); });
   assert.deepEqual(await page.evaluate(() => [window.__changes, [...document.querySelectorAll('#gameList .gl-item')].every((c) => c.__kept)]), [[], true]);
   assert.deepEqual(await page.$$eval('#gameList .gl-item', (cs) => cs.map((c) => c.style.getPropertyValue('--i'))), ['0', '1', '2']);
 
@@ -336,8 +348,9 @@ test('refreshes keep the drawn grid and hero: no rebuilt cards, tags or badges, 
 });
 
 test('deep link, focus reloads at most every 30 s, and an empty catalogue', async () => {
-  const page = await openApp('&link=open:jx-birch-3d');
+  const page = await openApp('&link=open:jx-birch-3d', { clock: true });
   await waitText(page, '#heroTitle', 'JX-Birch 3D');
+  await holdClock(page);
   assert.equal(await page.evaluate(() => window.__linkTaken), true);
   assert.equal(await page.evaluate(() => localStorage.getItem('qv.sel')), 'jx-birch-3d');
   // A later link event finds nothing new and changes nothing.
@@ -351,6 +364,9 @@ test('deep link, focus reloads at most every 30 s, and an empty catalogue', asyn
     window.dispatchEvent(new Event('focus'));
     window.dispatchEvent(new Event('focus'));
   });
+  assert.equal(await loads(), before + 1);
+  // The reload answers and is drawn before the test empties the catalogue.
+  await page.clock.runFor(250);
   assert.equal(await loads(), before + 1);
 
   // The catalogue empties: no selection, the hint in the grid, no count, no hero.

@@ -4,7 +4,7 @@
 // records the addresses handed to the browser.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start } = require('./harness');
+const { start, toastsShown, waitToast, holdClock } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -125,9 +125,9 @@ test('gallery: counts, the one-minute cache, failures, the lightbox, downloads w
   });
   await page.click('#btnDlAll');
   await page.evaluate(() => gxDownload(cachedImages(game()).slice(0, 1), null));
-  await page.waitForSelector('#toasts .toast.ok');
+  await waitToast(page, 'บันทึก 9 รูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D');
   await page.waitForFunction(() => !document.getElementById('btnDlAll').disabled);
-  assert.equal(await page.textContent('#toasts .toast.ok'), 'บันทึก 9 รูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D');
+  assert.deepEqual(await toastsShown(page), [['toast ok', 'บันทึก 9 รูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D']]);
   const labels = await page.evaluate(() => window.__labels);
   assert.deepEqual(labels, [...Array.from({ length: 9 }, (_, i) => `กำลังดาวน์โหลด ${i + 1}/9`), 'ดาวน์โหลดทั้งหมด']);
   const dl = await calls(page, 'download_files');
@@ -144,14 +144,15 @@ test('gallery: counts, the one-minute cache, failures, the lightbox, downloads w
   await page.waitForFunction(() => window.__calls.some(([c]) => c === 'reveal_path'));
   assert.deepEqual(await calls(page, 'reveal_path'), [{ path: 'C:\\Users\\you\\Downloads\\QV-GAME\\JX-Cedar 3D\\JX-Cedar 3D 2.jpg' }]);
   assert.equal(await page.evaluate(() => document.getElementById('lightbox').hidden), true, 'the tile button does not open the lightbox');
-  assert.equal(await page.textContent('#toasts .toast.ok:last-child'), 'บันทึกรูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D');
+  await waitToast(page, 'บันทึกรูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D');
+  assert.deepEqual((await toastsShown(page)).pop(), ['toast ok', 'บันทึกรูปไว้ที่ Downloads\\QV-GAME\\JX-Cedar 3D']);
 
   // A failed download: the back end's text, the buttons free again.
   await page.evaluate(() => { window.__replies['download_files '] = [{ reject: 'ลิงก์รูปไม่ถูกต้อง' }]; });
   await page.evaluate(() => openLightbox(0));
   await page.click('#lbDl');
-  await page.waitForSelector('#toasts .toast.err');
-  assert.equal(await page.textContent('#toasts .toast.err'), 'ลิงก์รูปไม่ถูกต้อง');
+  await waitToast(page, 'ลิงก์รูปไม่ถูกต้อง');
+  assert.deepEqual((await toastsShown(page)).pop(), ['toast err', 'ลิงก์รูปไม่ถูกต้อง']);
   await page.waitForFunction(() => !document.getElementById('lbDl').disabled && !GX.busy);
   assert.equal(await page.textContent('#lbDl span'), 'ดาวน์โหลด');
   assert.deepEqual(page.errors, []);
@@ -193,8 +194,8 @@ test('guides: topics with contents, videos and links through the opener; stoppin
   assert.equal(new URL(page.url()).pathname, '/', 'the page did not navigate');
   await page.evaluate(() => { window.__openFails = true; });
   await page.click('#gd-1 .gd-yt');
-  await page.waitForSelector('#toasts .toast.err');
-  assert.equal(await page.textContent('#toasts .toast.err'), 'เปิดเบราว์เซอร์ไม่ได้');
+  await waitToast(page, 'เปิดเบราว์เซอร์ไม่ได้');
+  assert.deepEqual(await toastsShown(page), [['toast err', 'เปิดเบราว์เซอร์ไม่ได้']]);
 
   // Another tab stops both players; reopening within half an hour asks nothing and rebuilds nothing.
   await page.evaluate(() => { document.getElementById('gd-1').__mark = 1; });
@@ -277,8 +278,8 @@ test('LIVE: cards, refreshes that keep the cards, the minute, the badge cadence,
   await page.keyboard.press('Enter');
   await page.evaluate(() => { window.__openFails = true; });
   await page.click('.live-card:nth-child(1) .live-user');
-  await page.waitForSelector('#toasts .toast.err');
-  assert.equal(await page.textContent('#toasts .toast.err'), 'เปิดเบราว์เซอร์ไม่ได้');
+  await waitToast(page, 'เปิดเบราว์เซอร์ไม่ได้');
+  assert.deepEqual(await toastsShown(page), [['toast err', 'เปิดเบราว์เซอร์ไม่ได้']]);
   assert.deepEqual(await page.evaluate(() => window.__opened), ['https://www.tiktok.com/@guest.host/live', 'https://www.tiktok.com/@thai.host/live', 'https://www.tiktok.com/@tester.stream/live']);
 
   // View closed: the badge is refreshed every third tick; a failed load keeps the list and tries at the next tick.
@@ -300,7 +301,7 @@ test('LIVE: cards, refreshes that keep the cards, the minute, the badge cadence,
 
 test('heartbeat: reports while a game runs, switches at once, withdraws once, pauses when not tracked', async () => {
   const page = await openApp({ clock: true });
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+  await holdClock(page);
   const beats = () => calls(page, 'qv_api', '/qv/live/beat').then((l) => l.map((a) => a.body.game));
   const poll = (n = 1) => page.clock.runFor(4000 * n);
   await poll(2);

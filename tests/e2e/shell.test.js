@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { start } = require('./harness');
+const { start, toastsShown, holdClock } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -73,14 +73,13 @@ test('boot with a refused library: OFFLINE screen and retry, NO_SESSION quietly,
   for (const [code, message, toastText] of [['NO_SESSION', 'กรุณาเข้าสู่ระบบ', null], ['BANNED', 'บัญชีนี้ถูกระงับ', 'บัญชีนี้ถูกระงับ']]) {
     const page = await h.open('/', { init: fakeShell, initArg: { reply: { success: false, code, message } } });
     await shown(page, 'fLogin');
-    const toasts = await page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.textContent, t.className]));
-    assert.deepEqual(toasts, toastText ? [[toastText, 'toast err']] : [], code);
+    assert.deepEqual(await toastsShown(page), toastText ? [['toast err', toastText]] : [], code);
     await page.context().close();
   }
 });
 
 test('title bar buttons, the user menu and both switches with their storage', async () => {
-  const page = await h.open('/?mock=in');
+  const page = await h.open('/?mock=in', { clock: true });
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   await shown(page, 'app');
@@ -129,8 +128,13 @@ test('title bar buttons, the user menu and both switches with their storage', as
   assert.equal(await page.evaluate(() => [SFX.isOn(), localStorage.getItem('qv.sfx'), localStorage.getItem('qv.lang')].join()), 'false,off,en');
   await page.click('#userChip');
   await page.evaluate(() => { window.__heard = []; });
+  // The switch's own sound and the document's come from one click, the second
+  // held back by the repeat guard on the page's clock: held, that clock puts
+  // them at one moment however slowly a loaded machine builds the first sound.
+  await holdClock(page);
   await page.click('#sfxSeg [data-sfx="on"]');
   assert.deepEqual(await page.evaluate(() => window.__heard.filter((n) => n !== 'hover')), ['toggle']);
+  await page.clock.resume();
   await page.reload();
   await shown(page, 'app');
   assert.deepEqual(await page.evaluate(() => [qvLang.get(), SFX.isOn(), document.getElementById('sfxSeg').dataset.on, document.getElementById('langSeg').dataset.on]),
@@ -148,7 +152,7 @@ test('toasts: lifetimes, stacking and plain text; modal and confirmation rules',
   const page = await h.open('/', { clock: true });
   await shown(page, 'fLogin');
   // From here on the page's time moves only when the test moves it.
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await holdClock(page);
   await page.evaluate(() => { toast('<b>first</b>', 'err'); toast('second', 'ok', true); toast('third'); });
   const tops = await page.$$eval('#toasts .toast', (ts) => ts.map((t) => [t.textContent, t.offsetTop, t.querySelector('b') === null]));
   assert.deepEqual(tops.map((t) => t[0]), ['<b>first</b>', 'second', 'third']);
@@ -206,7 +210,7 @@ test('toasts: lifetimes, stacking and plain text; modal and confirmation rules',
 test('idle mode and the app timers', async () => {
   const page = await h.open('/?mock=in', { clock: true });
   await shown(page, 'app');
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+  await holdClock(page);
   await page.evaluate(() => {
     window.__log = [];
     const real = __SHELL__.core.invoke;
@@ -261,21 +265,53 @@ test('an entry overtaken by a sign-out shows no app and starts no timers; late a
   await page.context().close();
 });
 
-test('screenshots of the three screens at the smallest and a common window size', async () => {
-  const dir = path.join(__dirname, '../../test-results/screens');
+// What a user must reach on each screen, at the window's opening size and at
+// the smallest it can be made: the document itself never scrolls (a view
+// scrolls inside its own column), and each of these lies wholly inside the window.
+const REACHABLE = {
+  boot: ['.boot-logo', '#boot .spinner'],
+  auth: ['#fLogin [name=identifier]', '#fLogin [name=password]', '#fLogin button[type=submit]', '#fLogin [data-go=register]'],
+  app: ['#winMin', '#winMax', '#winClose', '#userChip', '#tabs [data-view=library]', '#tabs [data-view=account]', '#heroTitle', '#actBtn'],
+};
+
+// Known faults of the style sheet, shown as to-do until it is mended.
+const SCREEN_TODO = {
+  'auth at 860x560': 'the sign-in card is taller than the smallest window and the sign-in screen does not scroll: its button and the register link are cut off',
+};
+
+test('the three screens fit the window at its opening and at its smallest size', async (t) => {
+  // Pictures of each screen for a person to look at, in the build folder.
+  const dir = path.join(process.env.QV_TEST_OUT || path.join(__dirname, '../../build/test-results'), 'screens');
   fs.mkdirSync(dir, { recursive: true });
   for (const viewport of [{ width: 1280, height: 760 }, { width: 860, height: 560 }]) {
     const size = `${viewport.width}x${viewport.height}`;
-    const boot = await h.open('/', { viewport, init: fakeShell, initArg: { hang: true } });
-    await boot.waitForTimeout(700);
-    await boot.screenshot({ path: path.join(dir, `boot-${size}.png`) });
-    await boot.context().close();
-    for (const [q, name, id] of [['/', 'auth', 'fLogin'], ['/?mock=in', 'app', 'app']]) {
-      const page = await h.open(q, { viewport });
-      await shown(page, id);
-      await page.waitForTimeout(700);
-      await page.screenshot({ path: path.join(dir, `${name}-${size}.png`) });
-      await page.context().close();
+    for (const [name, target, opts, ready] of [
+      ['boot', '/', { init: fakeShell, initArg: { hang: true } }, '#boot .spinner'],
+      ['auth', '/', {}, '#fLogin:not([hidden])'],
+      ['app', '/?mock=in', {}, '#app:not([hidden]) .gl-item'],
+    ]) {
+      const label = `${name} at ${size}`;
+      await t.test(label, { todo: SCREEN_TODO[label] }, async () => {
+        const page = await h.open(target, Object.assign({ viewport }, opts));
+        await page.waitForSelector(ready);
+        await page.waitForFunction(() => [...document.images].every((i) => i.complete));
+        // Entrances end where they would come to rest; endless decorations keep going.
+        const out = await page.evaluate((sels) => {
+          for (const a of document.getAnimations()) if (a.effect.getComputedTiming().iterations !== Infinity) a.finish();
+          const root = document.documentElement;
+          const outside = sels.filter((sel) => {
+            const n = document.querySelector(sel);
+            if (!n) return true;
+            const r = n.getBoundingClientRect();
+            return !(r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight);
+          });
+          return { scrolls: root.scrollWidth > innerWidth || root.scrollHeight > innerHeight, outside };
+        }, REACHABLE[name]);
+        await page.screenshot({ path: path.join(dir, `${name}-${size}.png`) });
+        await page.context().close();
+        assert.deepEqual(out, { scrolls: false, outside: [] });
+        assert.deepEqual(page.errors, []);
+      });
     }
   }
 });

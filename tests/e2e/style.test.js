@@ -2,7 +2,7 @@
 // sounds, read from the running page.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start } = require('./harness');
+const { start, holdClock } = require('./harness');
 
 let h;
 test.before(async () => { h = await start(); });
@@ -16,7 +16,7 @@ const style = (page, sel, props) => page.$eval(sel, (n, ps) => {
 test('a hidden element is painted only while leaving, and lets clicks through', async () => {
   const page = await h.open('/?mock=in', { clock: true });
   await page.waitForSelector('#app:not([hidden])');
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await holdClock(page);
   await page.evaluate(() => { modal('<p>x</p>'); window.__clicked = 0; document.getElementById('heroTitle').textContent = 'under'; });
   await page.evaluate(() => { document.querySelector('.float').addEventListener('click', () => window.__clicked++, true); });
   await page.evaluate(() => hideAnim(document.getElementById('modal')));

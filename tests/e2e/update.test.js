@@ -3,7 +3,7 @@
 // and a second attempt.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { start } = require('./harness');
+const { start, waitToast, holdClock } = require('./harness');
 const { spy } = require('./spy');
 
 let h;
@@ -12,12 +12,14 @@ test.after(async () => { await h.stop(); });
 
 const shown = (page, sel) => page.waitForSelector(`${sel}:not([hidden])`);
 const gone = (page, sel) => page.waitForSelector(`${sel}[hidden]:not(.leaving)`, { state: 'attached' });
-const waitToast = (page, text) => page.waitForFunction((t) => [...document.querySelectorAll('#toasts .toast')].some((n) => n.textContent === t), text);
 
 test('without a newer release neither the card nor the pill shows', async () => {
-  const page = await h.open('/?mock=in', { init: spy });
+  const page = await h.open('/?mock=in', { init: spy, clock: true });
   await shown(page, '#app');
   await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'launcher_update_check'));
+  // An offer would open its card 1.2 s after the check: look once that time is past.
+  await holdClock(page);
+  await page.clock.runFor(1200);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('updCard').hidden, document.getElementById('selfUpdate').hidden,
     window.__calls.filter((c) => c[0] === 'app_version').length]), [true, true, 1]);
   await page.context().close();
