@@ -8,16 +8,28 @@ import unittest
 BIN = os.environ.get("QV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 
 
-def run_host(lines, *settings, text=None):
-    """`lines` each with "\\n", or the raw input `text`."""
+def run_host(lines, *settings, text=None, answers=None):
+    """`lines` each with "\\n", or the raw input `text`. With `answers`, the
+    input stays open until that many lines have come out: the host drops
+    calls still running soon after its input closes, and a task's answer,
+    even a quick one, must not race that."""
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CONFIG_HOME=home + "/config",
                    TMPDIR=home, XDG_RUNTIME_DIR=home)
         if text is None:
             text = "".join(l + "\n" for l in lines)
-        done = subprocess.run([os.path.join(BIN, "qv-host"), *settings], input=text, capture_output=True,
-                              text=True, env=env, timeout=60)
-    return done.returncode, [json.loads(l) for l in done.stdout.splitlines()], done.stderr
+        proc = subprocess.Popen([os.path.join(BIN, "qv-host"), *settings], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        try:
+            proc.stdin.write(text)
+            proc.stdin.flush()
+            out = [proc.stdout.readline() for _ in range(answers or 0)]
+            rest, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    return proc.returncode, [json.loads(l) for l in "".join(out).splitlines() + rest.splitlines()], err
 
 
 class HostProtocol(unittest.TestCase):
@@ -29,7 +41,7 @@ class HostProtocol(unittest.TestCase):
             '{"id":4,"cmd":"qv_get","args":{}}',
             "not json",
             "",
-        ])
+        ], answers=5)
         self.assertEqual(code, 0)
         by_id = {json.dumps(line.get("id")): line for line in out}
         self.assertEqual(by_id["1"], {"id": 1, "ok": "1.0.16"})
