@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/path_text.h"
 #include "platform/win32/spawn.h"
 #include "platform/win32/wide.h"
 
