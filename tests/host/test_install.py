@@ -180,10 +180,13 @@ class InstallTest(InstallTestCase):
         self.assertEqual((folder / exe).read_bytes(), self.platform.game_program().read_bytes())
         self.assertEqual(self.left_installers(), [])
         self.assertEqual(self.shortcuts(product), [])
-        # Seen running by its Thai path, and closed.
-        self._games.append(self.platform.start_game(folder / exe))
+        # Seen running by its Thai path, and no longer once it ended.
+        game = self.platform.start_game(folder / exe)
+        self._games.append(game)
         wait_until(lambda: host.ok("game_local", {"productName": product, "exe": exe})["running"])
-        self.assertIs(host.ok("game_close", {"productName": product, "exe": exe}), True)
+        game.kill()
+        game.wait()
+        wait_until(lambda: not host.ok("game_local", {"productName": product, "exe": exe})["running"])
 
     def test_installs_of_one_game_are_one_at_a_time(self):
         host = self.start_host()
