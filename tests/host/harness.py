@@ -130,13 +130,16 @@ class HostError(AssertionError):
 
 
 class QvHost:
-    def __init__(self, folder, settings=(), platform=None, env=None):
+    def __init__(self, folder, settings=(), platform=None, env=None, program=None):
         """The host in `folder`, on `platform` (by default the run's, made in
-        `folder`), in the platform's environment unless `env` is given."""
+        `folder`), in the platform's environment unless `env` is given;
+        `program`: a copy of the build's host to run instead."""
         self.folder = pathlib.Path(folder)
         self.platform = platform or make_platform(self.folder)
         self.env = env or self.platform.env
         argv = self.platform.host_argv()
+        if program is not None:
+            argv[-1] = str(program)
         self._log = open(self.folder / "qv-host.log", "ab")
         self.proc = subprocess.Popen([*argv, *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self._log, text=True, env=self.env, bufsize=1, encoding="utf-8")

@@ -153,6 +153,7 @@ class WinePlatform:
         without_proxies(self.env)
         self.drive_c = self.prefix / "drive_c"
         self.profile = self.drive_c / "users" / getpass.getuser()
+        self._moved = {}
 
     def host_argv(self):
         exe = os.environ.get("QV_HOST_EXE")
@@ -165,10 +166,30 @@ class WinePlatform:
         return pathlib.Path(os.environ["QV_WIN_PROGRAMS"]) / name
 
     def folder(self, which):
+        if which in self._moved:
+            return self._moved[which]
         roaming = self.profile / "AppData" / "Roaming"
         return {"downloads": self.profile / "Downloads", "desktop": self.profile / "Desktop",
                 "start_menu": roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs",
                 "app_data": roaming, "temp": self.profile / "Temp", "home": self.profile}[which]
+
+    # Where Windows looks up each folder a user may move: the shell's
+    # "User Shell Folders" value, or the user's environment for TEMP.
+    _SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+    _FOLDER_VALUES = {"downloads": [(_SHELL_FOLDERS, "{374DE290-123F-4565-9164-39C4925E467B}")],
+                      "desktop": [(_SHELL_FOLDERS, "Desktop")], "app_data": [(_SHELL_FOLDERS, "AppData")],
+                      "temp": [("HKCU\\Environment", "TEMP"), ("HKCU\\Environment", "TMP")]}
+
+    def move_folder(self, which, path):
+        """Moves one of the user's folders to `path` (on this side, inside the
+        prefix) as a user does, such as into a profile with a Thai name; the
+        programs started from now on find it there."""
+        path = pathlib.Path(path)
+        path.mkdir(parents=True, exist_ok=True)
+        for key, value in self._FOLDER_VALUES[which]:
+            self.reg("add", key, "/v", value, "/t", "REG_EXPAND_SZ", "/d", self.host_path(path), "/f")
+        self._moved[which] = path
+        return path
 
     def host_path(self, path):
         """Drive C for what lies in the prefix, drive Z (the whole Linux
@@ -211,16 +232,28 @@ class WinePlatform:
         return self.run("C:\\windows\\system32\\reg.exe", *args, check=check)
 
     def reg_value(self, key, name):
-        """(type, data) of a text or number value as reg.exe shows it, None
-        when absent; `name` None: the key's default value."""
-        done = self.reg("query", key, *(["/ve"] if name is None else ["/v", name]), check=False)
-        if done.returncode != 0:
+        """(type, data) of a text or number value, None when absent; `name`
+        None: the key's default value. Read through "reg export", whose file
+        is UTF-16: "reg query" prints in the console's code page, where Thai
+        letters become "?"."""
+        exported = self.root / "reg-export.reg"
+        exported.unlink(missing_ok=True)
+        if self.reg("export", key, self.host_path(exported), "/y", check=False).returncode != 0:
             return None
-        for line in done.stdout.splitlines():
-            if line.startswith("    "):
-                parts = line[4:].split("    ", 2)
-                if len(parts) >= 2:
-                    return parts[1], parts[2] if len(parts) > 2 else ""
+        lines = exported.read_bytes().decode("utf-16").splitlines()
+        want = "[" + key.replace("HKCU\\", "HKEY_CURRENT_USER\\", 1) + "]"
+        section = lines[lines.index(want) + 1:] if want in lines else []
+        start = "@=" if name is None else '"' + name.replace("\\", "\\\\").replace('"', '\\"') + '"='
+        for line in section:
+            if line.startswith("["):
+                break
+            if line.startswith(start):
+                data = line[len(start):]
+                if data.startswith("dword:"):
+                    return "REG_DWORD", "0x%x" % int(data[6:], 16)
+                if data.startswith('"') and data.endswith('"'):
+                    return "REG_SZ", re.sub(r'\\(.)', r"\1", data[1:-1])
+                raise ValueError(f"a value this test cannot read: {line}")
         return None
 
     # -- how Windows programs were started --

@@ -5,6 +5,7 @@ import pathlib
 import shutil
 import tempfile
 import unittest
+import urllib.parse
 
 from harness import HostTestCase
 
@@ -31,7 +32,8 @@ class DownloadFiles(HostTestCase):
         path = self.served / "pictures" / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
-        return f"{self.standin.base}/files/pictures/{name}"
+        # Addressed as a server writes it: other than ASCII in %-escapes.
+        return f"{self.standin.base}/files/pictures/{urllib.parse.quote(name, safe='/:')}"
 
     def download(self, game, items):
         return self.host.call("download_files", {"game": game, "items": items})
@@ -57,6 +59,30 @@ class DownloadFiles(HostTestCase):
         self.assertEqual((game / "dup.png").read_bytes(), b"old")
         self.assertEqual(self.host.events, [{"event": "qv://dl", "payload": {"done": i, "total": 4}}
                                             for i in range(1, 5)])
+
+    def test_names_as_players_have_them_reach_the_disk_as_ordinary_files(self):
+        # Thai and accented names as they are; Windows device names made
+        # ordinary names, in the game's folder and the picture's; a ":" in
+        # the address never names a stream.
+        cases = [  # game, picture name, served file, folder and file on disk
+            ("เกมทดสอบ ๑", "ภาพหน้าจอ ตอนจบ", "ตอนจบ.PNG", "เกมทดสอบ ๑", "ภาพหน้าจอ ตอนจบ.png"),
+            ("Café", "naïve", "n.png", "Café", "naïve.png"),
+            ("CON", "nul", "nul.jpg", "CON_", "nul_.jpg"),
+            ("LPT1.", "CON", "CON.png", "LPT1_", "CON_.png"),
+            ("aux", "prn.png", "prn.png", "aux_", "prn_.png"),
+            ("COM1", "LPT1", "LPT1", "COM1_", "LPT1_.jpg"),
+            ("nul", "pic", "pic.png:evil", "nul_", "pic.png_evil"),
+        ]
+        for game, name, served, folder, file in cases:
+            with self.subTest(game=game, name=name):
+                data = f"bytes of {game}/{name}".encode()
+                url = self.picture(served, data)
+                answer = self.download(game, [[url, name]])
+                self.assertEqual(answer.get("ok"), [self.platform.host_path(self.root / folder / file)], answer)
+                # Looked at from this side, where Wine keeps names as UTF-8.
+                self.assertEqual(os.listdir(self.root / folder), [file])
+                self.assertEqual((self.root / folder / file).read_bytes(), data)
+        self.assertEqual(sorted(os.listdir(self.root)), sorted(c[3] for c in cases))
 
     def test_the_sample_gallery_downloads_as_the_page_asks(self):
         images = self.standin.get("/api/qv/games/qv-racer/gallery")["images"]

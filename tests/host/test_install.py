@@ -162,6 +162,38 @@ class InstallTest(InstallTestCase):
         self.assertEqual(events[:2], [("download", 0, 0), ("download", len(release.installer), 0)])
         self.assertTrue(all(t == 0 for _, _, t in events))
 
+    def test_thai_names_and_a_version_in_thai_digits(self):
+        # The installer is saved as "<id>-๑.๒-setup.exe", then started from
+        # there; the game goes into a Thai folder under a Thai name.
+        if self.platform.name == "wine":
+            self.tmp = self.platform.move_folder("temp", self.platform.drive_c / "users" / "สมชาย ใจดี" / "Temp")
+        product, exe, folder = "เกมทดสอบ ไทย", "เกม ไทย.exe", self.platform.games_folder() / "เกม ไทย"
+        gate = self.folder / "let-installer-finish"
+        release = publish(self.files, "games/thai", self.key, base=self.standin.base, product=product,
+                          version="๑.๒", exe=exe, install_dir=folder, build=self.platform.installer_maker(),
+                          wait_for=gate)
+        host = self.start_host()
+        call = host.send("game_install", {"gameId": "thai", "productName": product, "exe": exe,
+                                          "updater": self.manifest_url(release), "pubkey": self.key.pubkey})
+        wait_until(lambda: ("install", 0, 0) in self.progress(host, "thai"))
+        self.assertEqual(self.left_installers(), ["thai-๑.๒-setup.exe"])
+        gate.touch()
+        local = host.wait(call)
+        self.assertEqual(local.get("ok"), {
+            "installed": True, "version": "๑.๒", "dir": self.platform.host_path(folder),
+            "exe": self.platform.host_path(folder / exe),
+            "uninstaller": self.platform.host_path(folder / self.platform.uninstaller_name), "running": False}, local)
+        self.assertEqual((folder / exe).read_bytes(), self.platform.game_program().read_bytes())
+        self.assertEqual(self.left_installers(), [])
+        self.assertEqual(self.shortcuts(product), [])
+        # Seen running by its Thai path, and no longer once it ended.
+        game = self.platform.start_game(folder / exe)
+        self._games.append(game)
+        wait_until(lambda: host.ok("game_local", {"productName": product, "exe": exe})["running"])
+        game.kill()
+        game.wait()
+        wait_until(lambda: not host.ok("game_local", {"productName": product, "exe": exe})["running"])
+
     def test_installs_of_one_game_are_one_at_a_time(self):
         host = self.start_host()
         gate = self.folder / "let-installer-finish"

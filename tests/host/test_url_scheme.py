@@ -21,7 +21,12 @@ class UrlScheme(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.platform = make_platform(self.folder)
         self.addCleanup(self.platform.stop)
-        self.host = QvHost(self.folder, [], self.platform)
+        # Installed where a Thai player put it: the path that is registered
+        # holds Thai letters.
+        self.program = self.folder / "โปรแกรม-ไทย" / pathlib.Path(self.platform.host_argv()[-1]).name
+        self.program.parent.mkdir()
+        shutil.copy2(self.platform.host_argv()[-1], self.program)
+        self.host = QvHost(self.folder, [], self.platform, program=self.program)
         self.addCleanup(self.host.stop)
 
     def registration(self):
@@ -45,7 +50,7 @@ class UrlScheme(unittest.TestCase):
                 ("REG_SZ", f'"{exe}" "%1"')]
 
     def test_the_setup_registers_the_running_program_and_keeps_the_link_of_its_arguments(self):
-        exe = self.platform.host_path(self.host_program())
+        exe = self.platform.host_path(self.program.resolve())
         self.assertIsNone(self.registration())
         self.assertIsNone(self.host.ok("test_app_setup", {"args": [exe, "--x", ' "qvgame://open//?game=jx-birch" ']}))
         self.assertEqual(self.host.ok("deep_link_take"), {"action": "open", "game": "jx-birch"})
@@ -56,9 +61,6 @@ class UrlScheme(unittest.TestCase):
                 break
             time.sleep(0.1)
         self.assertEqual(self.registration(), self.wanted(exe))
-
-    def host_program(self):
-        return pathlib.Path(self.platform.host_argv()[-1]).resolve()
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import json
 import pathlib
 import shlex
 import subprocess
+import urllib.parse
 
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 # The real binary a test game is made of by default: /proc/<pid>/exe names
@@ -170,7 +171,8 @@ def publish(files_dir, folder, key, *, base, product, version, exe, install_dir,
         "notes": f"Release {version}",
         "pub_date": "2026-12-01T00:00:00Z",
         "platforms": {
-            "windows-x86_64": {"url": f"{base}/files/{installer_path}",
+            # Other than ASCII (a version in Thai digits) in %-escapes, as a server writes it.
+            "windows-x86_64": {"url": f"{base}/files/{urllib.parse.quote(installer_path)}",
                                "signature": base64.b64encode(signature.encode()).decode()},
             "linux-x86_64": {"url": "https://elsewhere.invalid/x", "signature": "x"},
         },

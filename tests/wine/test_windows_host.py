@@ -1,10 +1,13 @@
 """Installed games through the Windows host under Wine, with real Windows
 programs (tests/wine/programs): Uninstall entries written with Wine's reg.exe
 in either hive, launch, the process list by full path, close, uninstall
-with a Windows uninstaller, shortcut clean-up, and reveal refusals. What the
-Linux suite shows with its stand-ins (tests/games) is shown here on the
-platform itself; where Wine differs from Windows, the test says so."""
+with a Windows uninstaller, shortcut clean-up, reveal in Explorer (a
+recorder in Explorer's place) and the saved session as other Windows
+programs seal it, with Thai names in the games and in the user's folders.
+What the Linux suite shows with its stand-ins (tests/games) is shown here on
+the platform itself; where Wine differs from Windows, the test says so."""
 
+import json
 import pathlib
 import shutil
 import sys
@@ -13,8 +16,12 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import PLATFORM_NAME, QvHost, make_platform  # noqa: E402
+from harness import PLATFORM_NAME, HostTestCase, QvHost, make_platform  # noqa: E402
 from platforms import UNINSTALL  # noqa: E402
+from test_launcher_update import split_windows_command_line  # noqa: E402
+
+# A user whose profile folder has a Thai name, as most of the players have.
+THAI_PROFILE = "สมชาย ใจดี"
 
 NOT_INSTALLED = {"installed": False, "version": None, "dir": None, "exe": None, "uninstaller": None, "running": False}
 
@@ -187,6 +194,14 @@ class Uninstall(WindowsTestCase):
 
 
 class Shortcuts(WindowsTestCase):
+    def test_thai_names_go_from_a_desktop_in_a_thai_profile(self):
+        desktop = self.platform.move_folder("desktop", self.platform.drive_c / "users" / THAI_PROFILE / "Desktop")
+        for name in ("เกมทดสอบ ๑", "Café Racer", "อื่น"):
+            (desktop / f"{name}.lnk").write_text("shortcut")
+        h = self.host()
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["เกมทดสอบ ๑", "Café Racer"]}), 2)
+        self.assertEqual(sorted(p.name for p in desktop.iterdir()), ["อื่น.lnk"])
+
     def test_links_named_after_games_go_from_the_desktops_and_start_menus(self):
         drive_c = self.platform.drive_c
         folders = [self.platform.folder("desktop"), drive_c / "users" / "Public" / "Desktop",
@@ -206,16 +221,106 @@ class Shortcuts(WindowsTestCase):
 
 
 class Reveal(WindowsTestCase):
-    def test_paths_outside_the_pictures_folder_are_refused(self):
-        # Accepted paths open Explorer, which no test starts.
-        downloads = self.platform.folder("downloads")
-        (downloads / "QV-GAME" / "Game A").mkdir(parents=True)
-        h = self.host()
-        for path in [self.win(downloads / "QV-GAME-old"), self.win(downloads / "QV-GAME-old" / "a.png"),
-                     self.win(downloads), self.win(downloads / "QV-GAME" / "Game A") + "\\..\\..\\x",
-                     "Downloads\\QV-GAME\\Game A", "C:\\Windows", self.win(self.folder / "elsewhere"), ""]:
+    def setUp(self):
+        super().setUp()
+        self.downloads = self.platform.move_folder("downloads",
+                                                   self.platform.drive_c / "users" / THAI_PROFILE / "Downloads")
+        self.root = self.downloads / "QV-GAME"
+        (self.root / "เกม ก").mkdir(parents=True)
+        (self.root / "เกม ก" / "ภาพ หนึ่ง.png").write_bytes(b"png")
+        (self.root / "Game_A").mkdir()
+        (self.root / "Game_A" / "shot.png").write_bytes(b"png")
+
+    def explorer_host(self):
+        """A host whose Explorer is the recorder, run as a native program in
+        the place of Wine's own; it notes its command line in
+        %USERPROFILE%\\qv-installer.cmdline."""
+        windows = self.platform.drive_c / "windows"
+        (windows / "explorer.exe").write_bytes(self.platform.program("qv-recorder.exe").read_bytes())
+        env = dict(self.platform.env, WINEDLLOVERRIDES=self.platform.env["WINEDLLOVERRIDES"] + ";explorer.exe=n")
+        h = QvHost(self.folder, [], self.platform, env=env)
+        self.hosts.append(h)
+        return h
+
+    def explorer_arguments(self, h, path):
+        """Reveals `path` and answers the arguments Explorer was started with."""
+        record = self.platform.folder("home") / "qv-installer.cmdline"
+        record.unlink(missing_ok=True)
+        self.assertIsNone(h.ok("reveal_path", {"path": path}))
+        wait_until(record.exists, "Explorer was started")
+        program, *args = split_windows_command_line(record.read_text(encoding="utf-8"))
+        self.assertEqual(program.lower(), "c:\\windows\\explorer.exe")
+        return args
+
+    def test_the_pictures_folder_and_what_lies_below_open_in_explorer(self):
+        win = self.win(self.root)
+        photo = win + "\\เกม ก\\ภาพ หนึ่ง.png"
+        cases = [  # the path the page gives, Explorer's one argument
+            (win, win),
+            (win + "\\", win),
+            (win + "\\เกม ก", win + "\\เกม ก"),
+            (photo, "/select," + photo),
+            ("c" + photo[1:], "/select," + photo),  # the drive letter in either case
+            (photo.replace("\\", "/"), "/select," + photo),
+            (win + "\\.\\Game_A\\\\shot.png", "/select," + win + "\\Game_A\\shot.png"),
+            (win + "\\ไม่มี\\a.png", win + "\\ไม่มี\\a.png"),  # nothing there: opened as a folder
+        ]
+        h = self.explorer_host()
+        for path, argument in cases:
+            with self.subTest(path):
+                self.assertEqual(self.explorer_arguments(h, path), [argument])
+
+    def test_paths_outside_the_pictures_folder_are_refused_and_start_nothing(self):
+        h = self.explorer_host()
+        record = self.platform.folder("home") / "qv-installer.cmdline"
+        win = self.win(self.root)
+        for path in [self.win(self.downloads / "QV-GAME-old"), self.win(self.downloads / "QV-GAME-old" / "a.png"),
+                     self.win(self.downloads), win + "\\เกม ก\\..\\..\\x", win.replace("QV-GAME", "qv-game"),
+                     "\\\\?\\" + win, win[2:], "Downloads\\QV-GAME\\เกม ก", "C:\\Windows",
+                     self.win(self.folder / "elsewhere"), ""]:
             with self.subTest(path):
                 self.assertEqual(h.error("reveal_path", {"path": path}), "bad path")
+        self.assertFalse(record.exists())
+
+
+@unittest.skipUnless(PLATFORM_NAME == "wine", "drives the Windows host")
+class SavedSession(HostTestCase):
+    """The session file as the data-protection API seals it for the user,
+    with no extra entropy, in a roaming folder of a Thai profile."""
+
+    def setUp(self):
+        super().setUp()
+        roaming = self.platform.move_folder("app_data",
+                                            self.platform.drive_c / "users" / THAI_PROFILE / "AppData" / "Roaming")
+        self.file = roaming / "com.vardel.qvgame" / "qv_session.json"
+        self.protect = self.platform.program("qv-protect.exe")
+
+    def seal_tool(self, action, source, target, *entropy):
+        """qv-protect.exe: True when the system sealed or opened the bytes."""
+        done = self.platform.run(self.protect, action, self.platform.host_path(source),
+                                 self.platform.host_path(target), *entropy, check=False)
+        self.assertIn(done.returncode, (0, 2), done.stderr)
+        return done.returncode == 0
+
+    def test_files_sealed_without_entropy_are_read_and_written(self):
+        host = self.start_host()
+        self.assertTrue(host.ok("qv_api", {"path": "/qv/login", "body": {"identifier": "demo",
+                                                                          "password": "demo1234"}})["success"])
+        # What the launcher wrote opens as any program of the user opens it.
+        plain = self.folder / "plain.json"
+        self.assertTrue(self.seal_tool("unprotect", self.file, plain), "sealed with something extra")
+        self.assertFalse(self.seal_tool("unprotect", self.file, self.folder / "x", "QVDP1"))
+        session = json.loads(plain.read_text(encoding="utf-8"))["session"]
+        host.stop()
+        # Sealed by another program, and by the earlier build with its entropy.
+        for entropy in [(), ("QVDP1",)]:
+            with self.subTest(entropy=entropy):
+                self.assertTrue(self.seal_tool("protect", plain, self.file, *entropy))
+                host = self.start_host()
+                self.assertIs(host.ok("qv_has_session"), True)
+                self.assertTrue(host.ok("qv_api", {"path": "/qv/me"})["success"])
+                self.assertEqual(self.standin.requests("/api/qv/me")[-1]["json"]["session"], session)
+                host.stop()
 
 
 if __name__ == "__main__":

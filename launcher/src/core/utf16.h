@@ -1,5 +1,5 @@
-// core/utf16.h — UTF-16LE bytes, as the registry stores text. Pure; any
-// thread.
+// core/utf16.h — UTF-16: the registry's text as UTF-16LE bytes, and the
+// units of Windows paths. Pure; any thread.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,12 @@
 #include <string_view>
 
 namespace qv {
+
+// UTF-16 units as UTF-8: an unpaired surrogate becomes U+FFFD. NULs are kept.
+std::string utf8_from_utf16(std::u16string_view units);
+
+// UTF-8 text as UTF-16 units: each invalid sequence becomes U+FFFD.
+std::u16string utf16_from_utf8(std::string_view text);
 
 // UTF-16LE bytes as UTF-8: an odd last byte is ignored and an unpaired
 // surrogate becomes U+FFFD. NULs are kept.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "api/http_client.h"
+#include "core/path_text.h"
 #include "core/utf8.h"
 #include "files/names.h"
 #include "files/picture_paths.h"
@@ -54,7 +55,7 @@ Task<Result<std::string>> fetch_picture(const Settings& settings, std::string ur
 Result<std::filesystem::path> save_picture(const std::filesystem::path& folder, const std::string& stem,
                                            const std::string& ext, std::string_view bytes) {
   for (unsigned k = 1;; ++k) {
-    const std::filesystem::path candidate = folder / numbered_file_name(stem, ext, k);
+    const std::filesystem::path candidate = folder / path_from_utf8(numbered_file_name(stem, ext, k));
     std::error_code unreadable;
     if (std::filesystem::exists(candidate, unreadable)) continue;
     const auto outcome = platform::create_new_file(candidate, bytes);
@@ -70,7 +71,7 @@ Result<std::filesystem::path> save_picture(const std::filesystem::path& folder, 
 Task<Answer> download_files(const CommandContext& ctx, std::string game, std::vector<DlItem> items) {
   const auto root = picture_root();
   if (!root) co_return fail("หาโฟลเดอร์ Downloads ไม่เจอ");
-  const std::filesystem::path folder = *root / sanitize_file_name(game);
+  const std::filesystem::path folder = *root / path_from_utf8(sanitize_file_name(game));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) co_return fail("สร้างโฟลเดอร์ไม่ได้: " + error.message());
@@ -85,7 +86,7 @@ Task<Answer> download_files(const CommandContext& ctx, std::string game, std::ve
     if (!body) co_return body.failure();
     auto path = save_picture(folder, picture_stem(item.name), picture_extension(item.url), *body);
     if (!path) co_return path.failure();
-    saved.push_back(valid_utf8(path->string()));
+    saved.push_back(valid_utf8(utf8_from_path(*path)));
     ctx.host.emit("qv://dl", ordered_json{{"done", i + 1}, {"total", total}});
   }
   co_return saved;
@@ -94,9 +95,9 @@ Task<Answer> download_files(const CommandContext& ctx, std::string game, std::ve
 Answer reveal_path(const CommandContext&, std::string path) {
   const auto root = picture_root();
   if (!root) return fail("unknown path");
-  const auto inside = path_inside(path, root->string());
+  const auto inside = path_inside(path, utf8_from_path(*root));
   if (!inside) return fail("bad path");
-  const std::filesystem::path target(*inside);
+  const std::filesystem::path target = path_from_utf8(*inside);
   std::error_code ignored;
   // The test follows links: a link to a picture shows the picture.
   const auto opened = std::filesystem::is_regular_file(target, ignored) ? platform::show_file_in_file_manager(target)

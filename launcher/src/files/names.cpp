@@ -17,6 +17,27 @@ bool is_refused_in_name(char32_t c) {
   }
 }
 
+char32_t ascii_upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+
+// Windows opens a device for these, not a file, whatever follows the first
+// "." and whatever blanks stand before it: "nul.jpg" writes into nothing.
+bool is_device_name(std::u32string_view base) {
+  std::u32string upper;
+  for (const char32_t c : base) upper += ascii_upper(c);
+  if (upper == U"CON" || upper == U"PRN" || upper == U"AUX" || upper == U"NUL") return true;
+  if (upper.size() != 4 || (upper.substr(0, 3) != U"COM" && upper.substr(0, 3) != U"LPT")) return false;
+  const char32_t n = upper[3];
+  return (n >= U'1' && n <= U'9') || n == U'\u00B9' || n == U'\u00B2' || n == U'\u00B3';
+}
+
+// A device name made an ordinary one: "_" after the part before the first
+// "." (trailing blanks of that part left after it).
+void avoid_device_name(std::u32string& name) {
+  size_t end = std::min(name.find(U'.'), name.size());
+  while (end > 0 && name[end - 1] == U' ') --end;
+  if (is_device_name(std::u32string_view(name).substr(0, end))) name.insert(end, 1, U'_');
+}
+
 // The last component of a text read as a Windows path, the way a path
 // library reads it: a leading drive ("C:") is a prefix, not a component;
 // empty and "." components are skipped. Nothing when no component is left or
@@ -62,6 +83,7 @@ std::string sanitize_file_name(std::string_view s) {
   while (end > begin && trimmable(text[end - 1])) --end;
   std::u32string kept = text.substr(begin, end - begin);
   if (kept.empty()) return "image";
+  avoid_device_name(kept);
   return encode_utf8(kept);
 }
 
@@ -73,9 +95,10 @@ std::string picture_extension(std::string_view url) {
   if (!dot) return "jpg";
   std::u32string ext = decode_utf8(lower_case(component->substr(*dot + 1)));
   // Not the full name rule (the extension keeps its own characters), but a
-  // control character or NUL would change which file is written.
+  // control character or NUL would change which file is written, and a ":"
+  // would write an alternate stream of another file ("a.png:evil").
   for (char32_t& c : ext)
-    if (is_control_character(c)) c = U'_';
+    if (is_control_character(c) || c == U':') c = U'_';
   return encode_utf8(ext);
 }
 

@@ -8,12 +8,18 @@
 
 namespace qv {
 
-// The path as the file manager is given it ("/"-joined components) when
-// `path` lies at or below `base` (an absolute path): compared component by
-// component, "/" and "\" both separating, empty and "." components skipped,
-// every other component byte for byte. Nothing for a relative path, a path
-// outside `base`, or one whose text holds ".." anywhere (refused, not
-// resolved, so "a/../b" never reaches outside).
+// The path as the file manager is given it when `path` lies at or below
+// `base` (an absolute path of either system), compared component by
+// component: "/" and "\" both separate, repeated separators and "."
+// components are skipped, a drive letter matches in either case, every
+// other component byte for byte. The roots must be of one form: a drive
+// ("C:\"), a share or other two-separator prefix ("\\server\share",
+// "\\?\C:\", never the same as a drive), or a Linux root ("/", where "//"
+// is the same root). The answer is written in the base's form: its root,
+// then the components joined by "\" (by "/" under a Linux root). Nothing
+// for a relative path ("C:x" included), a path outside `base`, or one
+// whose text holds ".." anywhere (refused, not resolved, so "a/../b" never
+// reaches outside).
 std::optional<std::string> path_inside(std::string_view path, std::string_view base);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "api/http_client.h"
 #include "core/minisign.h"
+#include "core/path_text.h"
 #include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
@@ -17,6 +18,7 @@
 #include "games/local_state.h"
 #include "games/release.h"
 #include "games/shortcuts.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/private_files.h"
 #include "platform/process.h"
@@ -136,7 +138,7 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
     co_return checked.failure();
 
   const std::string name = guard->reserve_file_name(installer_file_name(game, release->version));
-  const std::string path = (folder / name).string();
+  const std::string path = utf8_from_path(folder / path_from_utf8(name));
   if (auto written = platform::write_private_file(folder, name, installer->bytes); !written)
     co_return fail("บันทึกไฟล์ติดตั้งไม่ได้: " + written.failure().message);
   std::string().swap(installer->bytes);  // the installer may be large; it is on disk now
@@ -147,8 +149,7 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
   const Result<int>& ran = *job;
   if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  (void)platform::remove_file(path);
   if (*ran != 0) co_return fail("ติดตั้งไม่สำเร็จ (รหัส " + std::to_string(static_cast<std::int32_t>(*ran)) + ")");
 
   remove_game_shortcuts(request.product_name);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/path_text.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -37,7 +38,7 @@ unsigned remove_game_shortcuts(std::string_view name) {
   const std::string file_name = std::string(name) + ".lnk";
   unsigned removed = 0;
   for (const auto& folder : folders) {
-    const std::string path = platform::join_path(folder.string(), file_name);
+    const std::string path = platform::join_path(utf8_from_path(folder), file_name);
     if (platform::is_file(path) && platform::remove_file(path)) ++removed;
   }
   return removed;

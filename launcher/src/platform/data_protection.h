@@ -8,8 +8,9 @@
 // (folder 0700, file 0600, owned by the user, never through a link). The key
 // is made on the first protect; another user (another home) has another key.
 //
-// On Windows: the system's per-user data protection (CryptProtectData), with
-// a fixed entropy of ours so that other programs' sealed bytes never open.
+// On Windows: the system's per-user data protection (CryptProtectData),
+// bound to the current user, with no extra entropy and no prompt. Bytes an
+// earlier build sealed with its entropy "QVDP1" are still opened.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include "api/http_client.h"
 #include "core/package_kind.h"
+#include "core/path_text.h"
 #include "platform/installer.h"
 #include "platform/private_files.h"
 #include "update/endpoint.h"
@@ -198,7 +199,7 @@ Result<Unit> install(const Updater& updater, std::string package, Host& host) {
     clean_up();
     return written.failure();
   }
-  const std::filesystem::path path = *folder / name;
+  const std::filesystem::path path = *folder / path_from_utf8(name);
   installer->clear();
   // The installer may start the new launcher at once; it must get the
   // single-instance lock, not hand its arguments to this copy, while this

@@ -39,6 +39,30 @@ TEST(SanitizeFileName, ReplacesRefusedCharactersThenTrimsAndCuts) {
   }
 }
 
+TEST(SanitizeFileName, NamesWindowsReadsAsDevicesBecomeOrdinaryNames) {
+  const struct {
+    std::string in, want;
+  } cases[] = {
+      {"CON", "CON_"},           {"nul", "nul_"},           {"Aux", "Aux_"},
+      {"prn", "prn_"},           {"COM1", "COM1_"},         {"lpt9", "lpt9_"},
+      {"LPT1.", "LPT1_"},        {"LPT1...", "LPT1_"},      {"CON.png", "CON_.png"},
+      {"nul.tar.gz", "nul_.tar.gz"}, {"con .txt", "con_ .txt"}, {" AUX ", "AUX_"},
+      {"COM¹", "COM¹_"}, {"COM:1", "COM_1"},
+      // Only the whole part before the first ".": these are files.
+      {"COM0", "COM0"},          {"COM10", "COM10"},        {"CONSOLE", "CONSOLE"},
+      {"NULL", "NULL"},          {"a.nul", "a.nul"},        {"xcon", "xcon"},
+      {"ค่อน", "ค่อน"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(sanitize_file_name(c.in), c.want);
+  }
+  // The stem of a picture's file follows the same rule; its extension
+  // comes after the "_".
+  EXPECT_EQ(numbered_file_name(picture_stem("sub/nul.jpg"), picture_extension("https://h/nul.jpg"), 1), "nul_.jpg");
+  EXPECT_EQ(numbered_file_name(picture_stem("CON"), "png", 2), "CON_ (2).png");
+}
+
 TEST(PictureExtension, FromTheLastComponentBeforeTheQuery) {
   const struct {
     std::string url, want;
@@ -57,6 +81,8 @@ TEST(PictureExtension, FromTheLastComponentBeforeTheQuery) {
       {"https://h/g/a.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // Unicode lower-casing
       {"https://h/g/a.\xC4\xB0", "i\xCC\x87"},                   // full mapping of U+0130
       {std::string("https://h/g/a.p\0g", 17), "p_g"},            // NUL never reaches a name
+      {"https://h/g/pic.png:evil", "png_evil"},                 // never an alternate stream
+      {"https://h/g/pic:x.png", "png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -7,12 +7,21 @@
 
 namespace qv {
 
-TEST(PathInside, ComponentByComponentUnderTheRootWithoutDotDot) {
+struct PathCase {
+  std::string path;
+  std::optional<std::string> want;
+};
+
+void expect_cases(const std::string& base, std::initializer_list<PathCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base + " <- " + c.path);
+    EXPECT_EQ(path_inside(c.path, base), c.want);
+  }
+}
+
+TEST(PathInside, ComponentByComponentUnderALinuxRootWithoutDotDot) {
   const std::string base = "/home/u/Downloads/QV-GAME";
-  const struct {
-    std::string path;
-    std::optional<std::string> want;
-  } cases[] = {
+  expect_cases(base, {
       {"/home/u/Downloads/QV-GAME", base},
       {"/home/u/Downloads/QV-GAME/", base},
       {"/home/u/Downloads/QV-GAME/Game A/photo.png", base + "/Game A/photo.png"},
@@ -26,14 +35,49 @@ TEST(PathInside, ComponentByComponentUnderTheRootWithoutDotDot) {
       {"home/u/Downloads/QV-GAME/g", std::nullopt},  // relative
       {"QV-GAME", std::nullopt},
       {"", std::nullopt},
+      {"C:\\home\\u\\Downloads\\QV-GAME", std::nullopt},
       {"/home/u/Downloads/QV-GAME/g/../g", std::nullopt},  // inside after resolving, still refused
       {"/home/u/Downloads/QV-GAME/../../../etc", std::nullopt},
       {"/home/u/Downloads/QV-GAME/a..b.png", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(path_inside(c.path, base), c.want);
-  }
+  });
+}
+
+TEST(PathInside, WindowsDrivePathsInEitherLetterCaseAndWithEitherSeparator) {
+  const std::string base = "C:\\users\\สมชาย\\Downloads\\QV-GAME";
+  expect_cases(base, {
+      {base, base},
+      {base + "\\", base},
+      {base + "\\Game A\\shot one.png", base + "\\Game A\\shot one.png"},
+      {"c:\\users\\สมชาย\\Downloads\\QV-GAME\\เกม\\รูป.png", base + "\\เกม\\รูป.png"},
+      {"C:/users/สมชาย/Downloads/QV-GAME/Game A/shot one.png", base + "\\Game A\\shot one.png"},
+      {"c:/users//สมชาย/./Downloads\\QV-GAME\\\\g\\", base + "\\g"},
+      {base + "\\not\\there", base + "\\not\\there"},
+      {"C:\\users\\สมชาย\\Downloads\\QV-GAME-old", std::nullopt},
+      {"C:\\users\\สมชาย\\Downloads\\QV-GAME-old\\a.png", std::nullopt},
+      {"C:\\users\\สมชาย\\downloads\\QV-GAME\\g", std::nullopt},  // a folder name in other letter case
+      {"C:\\users\\สมชาย\\Downloads", std::nullopt},
+      {"D:\\users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},
+      {"C:users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},  // relative to drive C's current folder
+      {"\\users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},  // the current drive's root
+      {"users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},
+      {"\\\\?\\C:\\users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},
+      {"\\\\server\\C:\\users\\สมชาย\\Downloads\\QV-GAME", std::nullopt},
+      {"/users/สมชาย/Downloads/QV-GAME", std::nullopt},
+      {base + "\\g\\..\\g", std::nullopt},
+      {base + "\\a..b.png", std::nullopt},
+      {"C:", std::nullopt},
+      {"", std::nullopt},
+  });
+}
+
+TEST(PathInside, AShareBaseTakesPathsOnTheSameShareOnly) {
+  const std::string base = "\\\\nas\\home\\Downloads\\QV-GAME";
+  expect_cases(base, {
+      {base + "\\g\\a.png", base + "\\g\\a.png"},
+      {"//nas/home/Downloads/QV-GAME", base},
+      {"C:\\nas\\home\\Downloads\\QV-GAME", std::nullopt},
+      {"\\nas\\home\\Downloads\\QV-GAME", std::nullopt},
+  });
 }
 
 }  // namespace qv

@@ -40,14 +40,6 @@ std::optional<std::string> utf8_from_wide_strict(std::wstring_view text) {
 
 std::string utf8_from_wide(std::wstring_view text) { return convert(text, 0).value_or(std::string()); }
 
-std::optional<std::filesystem::path> path_from_utf8(std::string_view text) {
-  auto wide = wide_from_utf8(text);
-  if (!wide) return std::nullopt;
-  return std::filesystem::path(std::move(*wide));
-}
-
-std::string utf8_from_path(const std::filesystem::path& path) { return utf8_from_wide(path.native()); }
-
 std::string system_error_text(DWORD error) {
   wchar_t* buffer = nullptr;
   const DWORD n = ::FormatMessageW(

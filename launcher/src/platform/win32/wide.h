@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +19,6 @@ std::optional<std::wstring> wide_from_utf8(std::string_view text);
 // surrogate. Lenient: an unpaired surrogate becomes U+FFFD.
 std::optional<std::string> utf8_from_wide_strict(std::wstring_view text);
 std::string utf8_from_wide(std::wstring_view text);
-
-// Paths built from UTF-16, never from narrow text (which the C runtime reads
-// in the ANSI code page).
-std::optional<std::filesystem::path> path_from_utf8(std::string_view text);
-std::string utf8_from_path(const std::filesystem::path& path);
 
 // The system's description of an error code, as UTF-8 without the trailing
 // line break; "error <n>" when the system has none.
