@@ -19,6 +19,7 @@
 
 #include "core/handover_message.h"
 #include "core/json.h"
+#include "core/path_text.h"
 #include "platform/instance_channel.h"
 #include "platform/win32/wide.h"
 
@@ -44,7 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   if (argv == nullptr) return 2;
   qv::Handover mine;
   for (int i = 0; i < count; ++i) mine.args.push_back(utf8_from_wide(argv[i]));
-  mine.cwd = qv::platform::win32::utf8_from_path(std::filesystem::current_path());
+  mine.cwd = qv::utf8_from_path(std::filesystem::current_path());
   switch (qv::platform::claim_instance(utf8_from_wide(environment(L"QV_PROBE_APP")), qv::encode_handover(mine))) {
     case qv::platform::InstanceClaim::handed_over:
       return 0;
