@@ -21,15 +21,16 @@ build-win: build
 	./scripts/configure win $(WIN_BUILD) $(BUILD)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Each run of the Windows tests starts from a fresh Wine prefix.
+# Each run of the Windows tests starts from fresh Wine prefixes: the module
+# tests' (scripts/wine-run makes it again), and the command tests' template,
+# which their first fixture makes again (tests/wine/prefix.py).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
-	rm -rf $(WIN_BUILD)/wine-prefix
-	# A Windows test that fails is run again, up to twice, so that a fault of
-	# Wine's that shows only now and then does not hide the rest; a fault of
-	# ours fails every time.
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	rm -rf $(WIN_BUILD)/wine-prefix $(WIN_BUILD)/retried-failures.log
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@if [ -s $(WIN_BUILD)/retried-failures.log ]; then \
+	  echo "Windows tests that failed once and passed when run again:"; cat $(WIN_BUILD)/retried-failures.log; fi
 
 run: build
 	./scripts/run-launcher $(BUILD)
