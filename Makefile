@@ -12,27 +12,25 @@ setup:
 	JOBS=$(JOBS) ./scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TEST_BUILD=ON
+	./scripts/configure test $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The back end and its tests for Windows (mingw-w64); the page's packer of
 # the Linux build runs while it builds.
 build-win: build
-	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TEST_BUILD=ON \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DQV_WIN_DEPS="$$(./scripts/build-win-deps --print-prefix)" \
-	  -DQV_HOST_PACK_ASSETS=$(CURDIR)/$(BUILD)/bin/qv-pack-assets
+	./scripts/configure win $(WIN_BUILD) $(BUILD)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Each run of the Windows tests starts from a fresh Wine prefix.
+# Each run of the Windows tests starts from fresh Wine prefixes: the module
+# tests' (scripts/wine-run makes it again), and the command tests' template,
+# which their first fixture makes again (tests/wine/prefix.py).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
-	rm -rf $(WIN_BUILD)/wine-prefix
-	# A Windows test that fails is run again, up to twice, so that a fault of
-	# Wine's that shows only now and then does not hide the rest; a fault of
-	# ours fails every time.
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	rm -rf $(WIN_BUILD)/wine-prefix $(WIN_BUILD)/retried-failures.log
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@if [ -s $(WIN_BUILD)/retried-failures.log ]; then \
+	  echo "Windows tests that failed once and passed when run again:"; cat $(WIN_BUILD)/retried-failures.log; fi
 
 run: build
 	./scripts/run-launcher $(BUILD)
@@ -50,26 +48,21 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_ARGS ?=
 SANITIZE_BUILD ?= build-sanitize
-# Clang 16 builds the coroutine code only when told the standard library has it.
-FUZZ_CXX_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
-  -fno-omit-frame-pointer -DASIO_HAS_CO_AWAIT=1 -DASIO_HAS_STD_COROUTINE=1
-SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# scripts/configure holds each tree's settings; CTest's hardening-trees
+# checks that both trees have what these targets build and run.
 
 .PHONY: fuzz sanitize
 
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_CXX_FLAGS)"
+	./scripts/configure fuzz $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv-fuzzers
 	./scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_ARGS)
 
 # The page's own tests are left out: they run in node and Chromium, with no
 # native code of ours.
 sanitize: setup
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  "-DCMAKE_C_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
+	./scripts/configure sanitize $(SANITIZE_BUILD)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^page-'
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -E '^page-'

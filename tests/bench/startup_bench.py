@@ -3,7 +3,8 @@
 start, of the launcher's window beside two peers showing the same page:
 
   qv-game   build/bin/qv-game (the page from its embedded files)
-  bare      the plainest WebKitGTK window (tests/bench/bare_webview.c)
+  bare      the plainest WebKitGTK window, drawing as qv-game's does
+            (tests/bench/bare_webview.cpp)
   chromium  chromium --app (the page over loopback HTTP, like bare)
 
     python3 tests/bench/startup_bench.py [--runs 5] [--settle 10]
@@ -15,7 +16,8 @@ for all three: the first screen grab that shows the page's logo
 (tests/bench/screen_probe.c). Memory is the whole process tree (every
 process of the program's session): total PSS and private bytes from
 /proc/<pid>/smaps_rollup. Prints min/median/max of each and the ratios of
-the medians. Needs gcc, Xvfb, chromium and the WebKitGTK and X11 headers.
+the medians. Needs gcc and g++, Xvfb, chromium and the WebKitGTK and X11
+headers.
 """
 
 import argparse
@@ -49,7 +51,10 @@ def build_helpers(folder):
                             check=True, capture_output=True, text=True).stdout.split()
     subprocess.run(["cc", "-O2", "-o", str(folder / "screen_probe"), str(HERE / "screen_probe.c"), "-lX11"],
                    check=True)
-    subprocess.run(["cc", "-O2", "-o", str(folder / "bare_webview"), str(HERE / "bare_webview.c"), *webkit],
+    # qv-game's own rendering choice, compiled in from its source.
+    rendering = ROOT / "launcher" / "src" / "shell" / "gtk" / "rendering.cpp"
+    subprocess.run(["c++", "-std=c++20", "-O2", "-I", str(ROOT / "launcher" / "src"), "-o",
+                    str(folder / "bare_webview"), str(HERE / "bare_webview.cpp"), str(rendering), *webkit],
                    check=True)
 
 

@@ -6,7 +6,6 @@ import pathlib
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -88,10 +87,14 @@ class RevealPath(unittest.TestCase):
             str(self.pictures / ".." / ".." / ".ssh"),
             "",
         ]
-        answers = self.reveal(*cases)
-        self.assertEqual(answers, [{"id": i, "error": "bad path"} for i in range(len(cases))])
-        time.sleep(0.5)  # nothing is expected; a late start would still show below
-        self.assertFalse(self.record.exists())
+        # An accepted path last: its start comes after any a refused path made,
+        # so once it is seen, nothing else may have been.
+        last = str(self.pictures / "Game A")
+        answers = self.reveal(*cases, last, starts=1)
+        self.assertEqual(answers, [{"id": i, "error": "bad path"} for i in range(len(cases))] +
+                         [{"id": len(cases), "ok": None}])
+        started = recording_tools.read(self.record, 1)
+        self.assertEqual([s["argv"][-2] for s in started], ["['file://%s/Game%%20A']" % self.pictures])
 
     def test_default_folder_handler_when_the_interface_fails(self):
         photo = str(self.pictures / "Game A" / "photo 1.png")

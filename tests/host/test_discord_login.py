@@ -2,6 +2,7 @@
 finish calls, a recording stand-in for the default browser, and the test
 playing the browser's redirect to the loopback listener."""
 import base64
+import fcntl
 import hashlib
 import http.client
 import json
@@ -9,6 +10,8 @@ import os
 import pathlib
 import socket
 import ssl
+import struct
+import termios
 import time
 import unittest
 import urllib.parse
@@ -40,6 +43,43 @@ def loopback(port, request=b"", close_send=False):
         while chunk := s.recv(65536):
             reply += chunk
         return reply
+
+
+LISTEN = "0A"
+
+
+def tcp_sockets():
+    """(local, remote, state, bytes waiting to be read) of every TCP socket
+    of this machine, from /proc/net/tcp and tcp6; addresses are (host,
+    port), an IPv6 host as "v6:" and its hex."""
+    def address(text, width):
+        host, port = text.split(":")
+        if width == 8:
+            return socket.inet_ntop(socket.AF_INET, bytes.fromhex(host)[::-1]), int(port, 16)
+        return "v6:" + host, int(port, 16)
+    for table, width in (("/proc/net/tcp", 8), ("/proc/net/tcp6", 32)):
+        if not os.path.exists(table):
+            continue
+        for line in open(table).read().splitlines()[1:]:
+            fields = line.split()
+            yield (address(fields[1], width), address(fields[2], width), fields[3],
+                   int(fields[4].split(":")[1], 16))
+
+
+def wait_until_read(client):
+    """Waits until the listener has read all that `client` sent: none of it
+    is left unacknowledged in the client's send queue, and the listener's end
+    of the connection holds nothing unread. Bytes sent after that cannot
+    arrive in the same read."""
+    listener_end = (client.getpeername(), client.getsockname())
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        unacknowledged = struct.unpack("i", fcntl.ioctl(client, termios.TIOCOUTQ, b"\0" * 4))[0]
+        unread = [q for local, remote, _, q in tcp_sockets() if (local, remote) == listener_end]
+        if unacknowledged == 0 and unread == [0]:
+            return
+        time.sleep(0.01)
+    raise AssertionError("the listener never read what was sent")
 
 
 def split_reply(reply):
@@ -252,8 +292,9 @@ class DiscordLogin(HostTestCase):
         url = self.opened(1)[0]
         target = self.approve(url).encode()
         with socket.create_connection(("127.0.0.1", self.port_of()), timeout=WAIT) as s:
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             s.sendall(b"GET " + target[:20])
-            time.sleep(0.2)  # lets the first piece be read alone
+            wait_until_read(s)  # so the rest is a read of its own
             s.sendall(target[20:] + b" HTTP/1.1\r\n\r\n")
             reply = b""
             while chunk := s.recv(65536):
@@ -264,21 +305,7 @@ class DiscordLogin(HostTestCase):
     @staticmethod
     def listening_addresses(port):
         """The local addresses listening on `port` (IPv4 and IPv6)."""
-        found = []
-        for table, width in (("/proc/net/tcp", 8), ("/proc/net/tcp6", 32)):
-            if not os.path.exists(table):
-                continue
-            for line in open(table).read().splitlines()[1:]:
-                fields = line.split()
-                address, hex_port = fields[1].split(":")
-                if int(hex_port, 16) != port or fields[3] != "0A":
-                    continue
-                if width == 8:
-                    found.append(socket.inet_ntop(socket.AF_INET, bytes.fromhex(address)[::-1]))
-                else:
-                    found.append("v6:" + address)
-        return found
-
+        return [local[0] for local, _, state, _ in tcp_sockets() if local[1] == port and state == LISTEN]
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,12 @@
 """The Wine prefix the Windows command tests run in.
 
-    python3 prefix.py make DIR    makes DIR once per build (about 15 s)
+    python3 prefix.py make DIR    makes DIR afresh (about 15 s)
 
 A new prefix takes long to make, a copy of a made one a fraction of a
-second, so each test copies the one made for the build and has a prefix of
-its own. The made prefix differs from Wine's default in two ways:
+second, so each run of the tests makes one (CTest's fixture wine-host-prefix
+runs first in every run) and each test copies it into a prefix of its own.
+Nothing of an earlier run's prefix is kept: what a run leaves in Wine's
+registry or folders cannot reach the next. The made prefix differs from Wine's default in two ways:
 - the user's Desktop, Downloads and the like are real folders inside the
   prefix; Wine makes them links to the Linux user's home, where a test must
   never write;
@@ -42,9 +44,9 @@ def end_server(prefix, env=None):
 
 def make(prefix):
     prefix = pathlib.Path(prefix)
-    if is_ready(prefix):
-        return
-    shutil.rmtree(prefix, ignore_errors=True)
+    if prefix.exists():
+        end_server(prefix)  # an earlier run's server would write its registry back
+        shutil.rmtree(prefix)
     prefix.parent.mkdir(parents=True, exist_ok=True)
     env = environment(prefix)
     quiet = dict(env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

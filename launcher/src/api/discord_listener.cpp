@@ -4,6 +4,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "api/discord_pages.h"
+#include "api/request_reader.h"
 #include "core/url.h"
 
 namespace qv {
@@ -13,26 +14,6 @@ using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 using Strand = asio::strand<asio::io_context::executor_type>;
-
-// Reads until the request line is whole, at most MAX_REQUEST_BYTES, before
-// `deadline`. A browser may send the line in more than one piece; taking only
-// the first piece would lose the one-time ticket. Nothing on a read error or
-// when the deadline passes; what arrived when the peer closed otherwise.
-Task<std::optional<std::string>> read_request(tcp::socket& socket, asio::steady_timer& deadline) {
-  std::string bytes;
-  char buffer[MAX_REQUEST_BYTES];
-  while (!request_line_complete(bytes)) {
-    const size_t room = MAX_REQUEST_BYTES - bytes.size();
-    auto result = co_await (socket.async_read_some(asio::buffer(buffer, room), use_tuple) ||
-                            deadline.async_wait(use_tuple));
-    if (result.index() == 1) co_return std::nullopt;
-    const auto [error, n] = std::get<0>(result);
-    bytes.append(buffer, n);
-    if (error == asio::error::eof) break;
-    if (error) co_return std::nullopt;
-  }
-  co_return bytes;
-}
 
 Task<void> reply_and_close(tcp::socket& socket, std::string_view reply) {
   // Write and shutdown failures change nothing: the browser just shows less.

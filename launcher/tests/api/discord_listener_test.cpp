@@ -4,7 +4,6 @@
 
 #include <future>
 #include <string>
-#include <thread>
 
 #include "api/discord_pages.h"
 
@@ -54,14 +53,13 @@ std::shared_ptr<DiscordListener> open_listener() {
 
 }  // namespace
 
-TEST(DiscordListener, RequestLineInPiecesStillBringsTheTicket) {
+// A request line in pieces: request_reader_test, whose stream shows each read.
+TEST(DiscordListener, CallbackBringsTheDecodedTicket) {
   auto listener = open_listener();
   auto outcome = start_wait(listener, {});
   Browser browser;
   ASSERT_FALSE(browser.connect(listener->port()));
-  browser.send("GET /qv-call");
-  std::this_thread::sleep_for(50ms);  // lets the first piece be read on its own
-  browser.send("back?ticket=a%2Bb+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  browser.send("GET /qv-callback?ticket=a%2Bb+c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(browser.reply(), login_result_page(LoginOutcome::success, ""));
   const WaitOutcome got = outcome.get();
   EXPECT_EQ(got.end, WaitEnd::callback);

@@ -33,10 +33,17 @@ std::vector<std::uint32_t> running(const std::string& path) {
   return pids;
 }
 
-// Polls without a deadline of its own; CTest's time-out ends a test that hangs.
+// Polls until `done` or the deadline, which only a hung game or a lost start
+// ever reaches: the test then fails at once instead of holding the suite
+// until CTest's time-out.
 template <class Predicate>
-void wait_until(Predicate done) {
-  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+bool wait_until(Predicate done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 class Win32Process : public ::testing::Test {
@@ -65,7 +72,7 @@ TEST_F(Win32Process, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
   const std::vector<std::string> args = {"echo", utf8_of(out), "", "two words", "say \"hi\"", "C:\\dir\\",
                                          "C:\\my dir\\", "a\\\\\"b", "/S", "ไทย"};
   ASSERT_TRUE(start_detached(utf8_of(game_), args, utf8_of(folder_.root())));
-  wait_until([&] { return std::filesystem::exists(out); });
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(out); })) << "the game never wrote its arguments";
   std::string expected = utf8_of(folder_.root()) + "\n";
   for (std::size_t i = 2; i < args.size(); ++i) expected += args[i] + "\n";
   EXPECT_EQ(test::read_file(out), expected);
@@ -108,18 +115,18 @@ bool can_make_windows() {
 TEST_F(Win32Process, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
   const std::string upper = upper_ascii(utf8_of(game_));
   ASSERT_TRUE(start_detached(upper, {"wait"}, ""));
-  wait_until([&] { return !running(utf8_of(game_)).empty(); });
+  ASSERT_TRUE(wait_until([&] { return !running(utf8_of(game_)).empty(); })) << "the game never showed as running";
   const auto pids = running(utf8_of(game_));
   ASSERT_EQ(pids.size(), 1u);
   // A plain end asks the game's window to close, which this game does.
   if (!can_make_windows()) GTEST_SKIP() << "no display: the game has no window a plain end could ask";
   end_process(pids[0], EndMode::plain);
-  wait_until([&] { return running(upper).empty(); });
+  ASSERT_TRUE(wait_until([&] { return running(upper).empty(); })) << "the game did not end";
 }
 
 TEST_F(Win32Process, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
   ASSERT_TRUE(start_detached(utf8_of(game_), {"wait"}, ""));
-  wait_until([&] { return !running(utf8_of(game_)).empty(); });
+  ASSERT_TRUE(wait_until([&] { return !running(utf8_of(game_)).empty(); })) << "the game never showed as running";
   const auto pid = running(utf8_of(game_)).at(0);
   if (!test::running_under_wine()) {
     end_process(pid, EndMode::forced_with_descendants);
@@ -129,7 +136,7 @@ TEST_F(Win32Process, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
     const std::string taskkill = utf8_of(std::filesystem::path(L"C:\\windows\\system32\\taskkill.exe"));
     EXPECT_EQ(run_quietly_and_wait({taskkill, "/F", "/PID", std::to_string(pid)}), 0);
   }
-  wait_until([&] { return running(utf8_of(game_)).empty(); });
+  ASSERT_TRUE(wait_until([&] { return running(utf8_of(game_)).empty(); })) << "the game did not end";
 }
 
 TEST(Win32Thread, TheStackIsAsLargeAsAsked) {
