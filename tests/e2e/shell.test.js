@@ -274,11 +274,6 @@ const REACHABLE = {
   app: ['#winMin', '#winMax', '#winClose', '#userChip', '#tabs [data-view=library]', '#tabs [data-view=account]', '#heroTitle', '#actBtn'],
 };
 
-// Known faults of the style sheet, shown as to-do until it is mended.
-const SCREEN_TODO = {
-  'auth at 860x560': 'the sign-in card is taller than the smallest window and the sign-in screen does not scroll: its button and the register link are cut off',
-};
-
 test('the three screens fit the window at its opening and at its smallest size', async (t) => {
   // Pictures of each screen for a person to look at, in the build folder.
   const dir = path.join(process.env.QV_TEST_OUT || path.join(__dirname, '../../build/test-results'), 'screens');
@@ -291,7 +286,7 @@ test('the three screens fit the window at its opening and at its smallest size',
       ['app', '/?mock=in', {}, '#app:not([hidden]) .gl-item'],
     ]) {
       const label = `${name} at ${size}`;
-      await t.test(label, { todo: SCREEN_TODO[label] }, async () => {
+      await t.test(label, async () => {
         const page = await h.open(target, Object.assign({ viewport }, opts));
         await page.waitForSelector(ready);
         await page.waitForFunction(() => [...document.images].every((i) => i.complete));
