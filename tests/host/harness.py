@@ -40,6 +40,39 @@ STANDIN = ROOT / "tests" / "standin" / "server.py"
 skip_where_close_notify_is_unseen = unittest.skipIf(PLATFORM_NAME == "wine",
                                                     "Wine's Schannel does not report a TLS close_notify")
 ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
+# The stall limit the host tests run with (the real one is 60 s): long
+# enough that a loaded machine never looks stalled, short enough to wait for.
+STALL_LIMIT_MS = 2000
+STALL_SETTING = f"--stall-limit-ms={STALL_LIMIT_MS}"
+
+
+def small_disk(test, folder, mib):
+    """Mounts a file system of `mib` MiB on the empty `folder` for the rest of
+    `test` (unmounted in its clean-up); skips the test where no file system
+    can be mounted (not root, no mount permission)."""
+    folder = pathlib.Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={mib}m,mode=0700", "tmpfs", str(folder)],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if mounted.returncode != 0:
+        test.skipTest("cannot mount a small file system here: " + mounted.stdout.strip())
+    test.addCleanup(subprocess.run, ["umount", "-l", str(folder)], check=True)
+
+
+def limit_memory(test, host, margin_mib, needed=True):
+    """Lets the running Linux `host` map only `margin_mib` MiB beyond what it
+    maps now, so a body it cannot hold meets a failing allocation at once
+    rather than after the machine's memory. Elsewhere the test is skipped,
+    or, when the limit is not `needed` for it, goes on without one."""
+    import resource
+    if host.platform.name != "linux" or not hasattr(resource, "prlimit"):
+        if needed:
+            test.skipTest("an address-space limit is set on a Linux process only")
+        return
+    with open(f"/proc/{host.proc.pid}/status") as status:
+        mapped_kib = next(int(line.split()[1]) for line in status if line.startswith("VmSize:"))
+    limit = (mapped_kib + margin_mib * 1024) * 1024
+    resource.prlimit(host.proc.pid, resource.RLIMIT_AS, (limit, limit))
 
 
 def end_by_closing_input(proc, grace):

@@ -7,9 +7,11 @@ import tempfile
 import unittest
 import urllib.parse
 
-from harness import HostTestCase
+from harness import HostTestCase, limit_memory, small_disk
 
 BAD_ADDRESS = "ลิงก์รูปไม่ถูกต้อง"
+BROKE_OFF = "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"
+NOT_SAVED = "บันทึกไฟล์ไม่ได้: "
 
 
 class DownloadFiles(HostTestCase):
@@ -138,6 +140,30 @@ class DownloadFiles(HostTestCase):
                 self.standin.fault("/files/pictures/big.png", times=1, **fault)
                 self.assertEqual(self.download("G", [[url, "big"]])["error"], text)
         self.assertFalse((self.root / "G" / "big.png").exists())
+
+    def test_a_picture_that_never_ends_fails_alone(self):
+        url = self.picture("endless.png", b"\x89PNG endless")
+        self.assertEqual(self.download("G", [])["ok"], [])
+        # Where a limit can be set, it lies above the picture cap: the cap is what ends it.
+        limit_memory(self, self.host, 768, needed=False)
+        self.standin.fault("/files/pictures/endless.png", endless=True, times=1)
+        self.assertEqual(self.download("G", [[url, "endless"]])["error"], BROKE_OFF)
+        self.assertEqual(list((self.root / "G").iterdir()), [])
+        self.assertEqual(self.download("G", [[url, "endless"]])["ok"],
+                         [self.platform.host_path(self.root / "G" / "endless.png")])
+
+    def test_a_picture_that_cannot_be_written_leaves_nothing(self):
+        small_disk(self, self.downloads, 8)
+        big = self.picture("shot.png", b"\x89PNG" + b"\0" * (12 * 1024 * 1024))
+        for attempt in ("first", "again"):
+            with self.subTest(attempt):
+                error = self.download("G", [[big, "shot"]])["error"]
+                self.assertTrue(error.startswith(NOT_SAVED) and len(error) > len(NOT_SAVED), error)
+                self.assertEqual(list((self.root / "G").iterdir()), [])
+        # Nothing holds the disk or the name: a picture that fits takes "shot.png".
+        small = self.picture("small.png", b"small")
+        self.assertEqual(self.download("G", [[small, "shot"]])["ok"],
+                         [self.platform.host_path(self.root / "G" / "shot.png")])
 
     def test_an_existing_link_is_never_followed_nor_replaced(self):
         if not self.platform.shows_links:

@@ -14,8 +14,8 @@ import unittest
 
 import sys
 
-from harness import (PLATFORM_NAME, ROOT, QvHost, Standin, bin_dir, make_platform, settings_for,
-                     skip_where_close_notify_is_unseen)
+from harness import (PLATFORM_NAME, ROOT, STALL_SETTING, QvHost, Standin, bin_dir, limit_memory, make_platform,
+                     settings_for, skip_where_close_notify_is_unseen, small_disk)
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -29,6 +29,8 @@ MSG_BAD_KEY = "public key ของเกมไม่ถูกต้อง (qv-g
 MSG_BAD_SIG = "ลายเซ็นของไฟล์ติดตั้งไม่ถูกต้อง"
 MSG_NOT_GENUINE = "ไฟล์ติดตั้งไม่ผ่านการตรวจลายเซ็น — ไฟล์เสียหายหรือไม่ใช่ของแท้ ยกเลิกการติดตั้ง"
 MSG_NOT_FOUND = "ติดตั้งเสร็จแต่หาเกมในเครื่องไม่เจอ — ตรวจ productName ใน qv-games.json"
+MSG_BROKE_OFF = "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"
+MSG_NO_ANSWER = "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต"
 
 
 class InstallTestCase(unittest.TestCase):
@@ -57,8 +59,8 @@ class InstallTestCase(unittest.TestCase):
             host.stop()
         self.standin.stop()
 
-    def start_host(self):
-        host = QvHost(self.folder, settings_for(self.standin, self.platform), self.platform)
+    def start_host(self, extra=()):
+        host = QvHost(self.folder, [*settings_for(self.standin, self.platform), *extra], self.platform)
         self._hosts.append(host)
         return host
 
@@ -67,9 +69,9 @@ class InstallTestCase(unittest.TestCase):
 
     def publish(self, version="1.0.0", game="demo", product=PRODUCT, hive="HKCU", **kw):
         kw.setdefault("key", self.key)
+        kw.setdefault("build", self.platform.installer_maker(hive))
         return publish(self.files, f"games/{game}", kw.pop("key"), base=self.standin.base, product=product,
-                       version=version, exe=EXE, install_dir=self.install_dir(game),
-                       build=self.platform.installer_maker(hive), **kw)
+                       version=version, exe=EXE, install_dir=self.install_dir(game), **kw)
 
     def shortcuts(self, product):
         """Which of the desktop and Start Menu hold "<product>.lnk"."""
@@ -243,6 +245,71 @@ class InstallTest(InstallTestCase):
                 self.assertEqual(self.left_installers(), [])  # deleted whatever the exit code
                 # Shortcuts are removed only after a run that exited with 0.
                 self.assertEqual(self.shortcuts(product), self.platform.shortcut_folders if shortcut_stays else [])
+
+
+class StalledAndEndlessDownloadTest(InstallTestCase):
+    """Downloads that go quiet or never end, with the host's stall limit lowered."""
+
+    def test_a_stalled_download_fails_and_a_retry_is_admitted(self):
+        host = self.start_host([STALL_SETTING])
+        release = self.publish()
+        installer = f"/files/{release.installer_path}"
+        cases = [
+            ("quiet after the head and 1000 bytes", dict(stall_after=1000), MSG_BROKE_OFF),
+            ("the same without a length", dict(stall_after=1000, no_length=True), MSG_BROKE_OFF),
+            ("silent before the head", dict(stall_before_head=600), MSG_NO_ANSWER),
+        ]
+        for name, fault, message in cases:
+            with self.subTest(name):
+                self.standin.reset()
+                self.standin.fault(installer, times=1, **fault)
+                host.events.clear()
+                self.assertEqual(host.error("game_install", self.install_args(release)), message)
+                self.assertEqual(self.progress(host), [("download", 0, 0)])
+                self.assertEqual(self.left_installers(), [])
+                # The game is no longer held as installing: the retry runs.
+                self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+
+    def test_a_slow_download_that_still_moves_outlasts_the_stall_limit(self):
+        host = self.start_host([STALL_SETTING])
+        release = self.publish(padding=4 * 1024 * 1024)
+        size = len(release.installer)
+        # Eight pieces, 0.7 s apart: about 5 s in all, well past the 2 s limit.
+        self.standin.fault(f"/files/{release.installer_path}", times=1, piece_size=-(-size // 8), piece_pause=0.7)
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+        self.assertEqual(self.progress(host)[-4], ("download", size, size))
+
+    def test_an_endless_body_fails_the_install_alone(self):
+        host = self.start_host()
+        release = self.publish()
+        host.ok("app_version")
+        limit_memory(self, host, 256)
+        self.standin.fault(f"/files/{release.installer_path}", times=1, endless=True)
+        self.assertEqual(host.error("game_install", self.install_args(release)), MSG_BROKE_OFF)
+        self.assertEqual(self.left_installers(), [])
+        # The host lives on, and the next install goes through.
+        self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
+
+
+class FullDiskTest(InstallTestCase):
+    def test_an_installer_that_cannot_be_written_leaves_nothing(self):
+        small_disk(self, self.tmp, 8)
+        host = self.start_host()
+        release = self.publish(padding=32 * 1024 * 1024)
+        error = host.error("game_install", self.install_args(release))
+        self.assertTrue(error.startswith("บันทึกไฟล์ติดตั้งไม่ได้: ") and len(error) > len("บันทึกไฟล์ติดตั้งไม่ได้: "), error)
+        self.assertEqual(self.left_installers(), [])
+        # The disk is free again: a small install fits.
+        self.assertTrue(host.ok("game_install", self.install_args(self.publish("1.0.1")))["installed"])
+        self.assertEqual(self.left_installers(), [])
+
+    def test_an_installer_that_cannot_start_is_deleted(self):
+        host = self.start_host()
+        release = self.publish(build=lambda **_: b"\0 not a program of any kind \0" * 64)
+        error = host.error("game_install", self.install_args(release))
+        self.assertTrue(error.startswith("เปิดตัวติดตั้งไม่ได้: ") and len(error) > len("เปิดตัวติดตั้งไม่ได้: "), error)
+        self.assertEqual([p for p, _, _ in self.progress(host)][-1], "install")
+        self.assertEqual(self.left_installers(), [])
 
 
 class SignatureTest(InstallTestCase):

@@ -7,6 +7,7 @@ import base64
 import importlib
 import io
 import pathlib
+import socket
 import sys
 import time
 import unittest
@@ -14,7 +15,8 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
-from harness import HostTestCase, QvHost, settings_for, skip_where_close_notify_is_unseen  # noqa: E402
+from harness import (STALL_LIMIT_MS, STALL_SETTING, HostTestCase, QvHost, limit_memory, settings_for,  # noqa: E402
+                     skip_where_close_notify_is_unseen)
 from platforms import program_and_rest, split_windows_command_line  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
@@ -46,8 +48,11 @@ class LauncherUpdateTest(HostTestCase):
     def endpoint_arg(self):
         return f"--updater-endpoint={self.standin.base}{MANIFEST_PATH}?v={{{{current_version}}}}"
 
+    def host_args(self):
+        return [self.endpoint_arg(), STALL_SETTING]
+
     def host(self):
-        return self.start_host([self.endpoint_arg()])
+        return self.start_host(self.host_args())
 
     def publish(self, manifest=None, packages=None):
         spec = {}
@@ -100,7 +105,7 @@ class LauncherUpdateTest(HostTestCase):
         self.assertEqual(host.proc.returncode, 0)
         self.assertIn("host://release-single-instance", [e["event"] for e in host.events])
         program, args, fds, rest = self.installer_record(host)
-        forwarded = [*settings_for(self.standin, self.platform), self.endpoint_arg()]
+        forwarded = [*settings_for(self.standin, self.platform), *self.host_args()]
         self.assertEqual(args, ["/P", "/UPDATE", "/R", "/ARGS", *forwarded])
         folders = [p for p in host.folder_of("temp").iterdir() if p.name.startswith("qv-game-update-")]
         self.assertEqual(len(folders), 1)
@@ -196,6 +201,41 @@ class LauncherUpdateTest(HostTestCase):
         # A server that never answered leaves a remembered failure, not the
         # generic text.
         self.assertEqual(host.ok("launcher_update_check")["version"], "1.0.17")
+
+    def test_check_ends_on_a_server_that_accepts_and_never_answers(self):
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(8)  # the system takes the connection; nothing here ever answers it
+            name = self.platform.server_name or "127.0.0.1"
+            endpoint = f"--updater-endpoint=https://{name}:{listener.getsockname()[1]}/updater.json"
+            host = self.start_host([endpoint, STALL_SETTING])
+            error = host.error("launcher_update_check")
+        self.assertTrue(error.startswith("could not reach the update endpoint: "), error)
+
+    # --- stalls and bodies that never end ----------------------------------
+
+    def test_a_stall_fails_both_calls_with_the_updaters_texts_and_a_retry_runs(self):
+        host = self.host()
+        stalled = f"nothing arrived for {STALL_LIMIT_MS} ms"
+        self.standin.fault(MANIFEST_PATH, stall_before_head=600, times=1)
+        self.assertEqual(host.error("launcher_update_check"), "could not reach the update endpoint: " + stalled)
+        data, piece = recording_installer(self.platform, pieces=4)
+        self.release(data)
+        self.standin.fault(PACKAGE_PATH + ".*", stall_after=piece, times=1)
+        self.assertEqual(host.error("launcher_update_install"),
+                         DOWNLOAD_FAILED + "the update download's answer broke off: " + stalled)
+        self.assert_installed(host)
+
+    def test_an_endless_package_fails_the_install_alone(self):
+        host = self.host()
+        self.assertEqual(host.ok("app_version"), "1.0.16")
+        limit_memory(self, host, 256)
+        self.release(recording_installer(self.platform))
+        self.standin.fault(PACKAGE_PATH + ".*", endless=True, times=1)
+        self.assertEqual(host.error("launcher_update_install"),
+                         DOWNLOAD_FAILED + "the update package is too large to hold in memory")
+        self.assertEqual(host.ok("app_version"), "1.0.16")
+        self.assertEqual(self.tmp_entries(host), [])
 
     # --- the install -----------------------------------------------------
 
@@ -308,7 +348,7 @@ class LauncherUpdateTest(HostTestCase):
         # The prefix's own msiexec.exe becomes the recorder, run as a native
         # program in the place of Wine's built-in one.
         env = self.platform.recording_env("windows/system32/msiexec.exe")
-        host = QvHost.for_standin(self.folder, self.standin, [self.endpoint_arg()], self.platform, env=env)
+        host = QvHost.for_standin(self.folder, self.standin, self.host_args(), self.platform, env=env)
         self._hosts.append(host)
         self.release(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 a Windows Installer package")
         self.assertIsNone(host.answer_or_end(host.send("launcher_update_install")))
@@ -321,7 +361,7 @@ class LauncherUpdateTest(HostTestCase):
         # msiexec reads its raw line: switches bare, the launcher's arguments
         # (by the C runtime's rule, as the launcher reads them again) inside
         # the one quoted property.
-        forwarded = [*settings_for(self.standin, self.platform), self.endpoint_arg()]
+        forwarded = [*settings_for(self.standin, self.platform), *self.host_args()]
         self.assertFalse(any(c in a for a in [args[1], *forwarded] for c in ' "'), (args, forwarded))
         self.assertEqual(rest, f"/i {args[1]} /passive /promptrestart AUTOLAUNCHAPP=True "
                                f'LAUNCHAPPARGS="{" ".join(forwarded)}"')

@@ -216,7 +216,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in reply.headers.items():
             self.send_header(name, value)
         cut = fault.get("cut_after")
-        no_length = bool(fault.get("no_length"))
+        endless = bool(fault.get("endless"))
+        no_length = bool(fault.get("no_length")) or endless
         if not no_length:
             self.send_header("Content-Length", str(len(body)))
         if cut is not None or no_length:
@@ -230,7 +231,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.wait(float(fault["stall_after_head"]))
         if self.command == "HEAD":
             return
+        if endless:
+            self.send_endless(body or b"x")
+            return
         data = body if cut is None else body[: int(cut)]
+        quiet = fault.get("stall_after")
+        if quiet is not None:
+            # Part of the body, then silence with the connection held open,
+            # until the client gives up or the server stops.
+            self.wfile.write(data[: int(quiet)])
+            self.wfile.flush()
+            self.server.wait(None)
+            return
         piece = int(fault.get("piece_size") or 0)
         if piece <= 0:
             self.wfile.write(data)
@@ -243,6 +255,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.server.wait(float(fault.get("piece_pause", 0.1)))
             self.wfile.write(data[start:start + piece])
             self.wfile.flush()
+
+
+    def send_endless(self, pattern):
+        """The body repeated for as long as the client reads it."""
+        block = pattern * max(1, (1024 * 1024) // len(pattern))
+        try:
+            while not self.server.stopping.is_set():
+                self.wfile.write(block)
+        except (OSError, ValueError):
+            pass  # the client went away: what an endless body waits for
+        self.close_notify = False
 
 
 def tls_context(paths):

@@ -35,7 +35,11 @@ Faults are scripted through the control routes (never recorded):
         length), "close_before_head": true (close without answering),
         "no_length": true (no Content-Length; the body ends with the
         connection), "piece_size": bytes and "piece_pause": seconds (the
-        body sent in pieces of that size with that pause between them).
+        body sent in pieces of that size with that pause between them),
+        "stall_after": bytes of the body sent before the server goes quiet
+        with the connection open (until the client leaves or the server
+        stops), "endless": true (no Content-Length, the body repeated for
+        as long as the client reads).
         Without "body"/"json" the route's own reply is sent, changed as told.
         "times" absent: until reset. "path" is a regular expression too.
     GET  /__control/requests  every request so far: method, path, query,

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace qv {
 namespace {
@@ -42,16 +43,23 @@ std::optional<std::uint64_t> parse_length(std::string_view text) {
   return value;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
   const HttpRequest& request;
   HttpResponse& response;
   bool follows_redirects;
+  std::optional<std::chrono::milliseconds> stall_limit;
   HttpHead block;           // the header block being read
   bool in_block = false;
   bool head_announced = false;
   bool aborted_by_us = false;
   bool too_large = false;
+  bool stalled = false;
+  // When a byte last came or went; a head line or a piece of the body counts.
+  Clock::time_point last_moved = Clock::now();
+  curl_off_t uploaded = 0;
 };
 
 // Header lines arrive one by one; a block starts with the status line and
@@ -60,6 +68,7 @@ struct Transfer {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  t.last_moved = Clock::now();
   const std::string_view line = trim(std::string_view(data, bytes));
   if (!t.in_block) {
     // Trailer lines after a chunked body also come here; they start no head.
@@ -105,6 +114,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
+  t.last_moved = Clock::now();
   const std::string_view piece(data, bytes);
   if (t.request.sink.on_piece) {
     if (!t.request.sink.on_piece(piece)) {
@@ -117,14 +127,32 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     t.too_large = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  t.response.body.append(piece);
+  try {
+    t.response.body.append(piece);
+  } catch (const std::bad_alloc&) {
+    // A body the memory cannot hold is one too large, not the end of the
+    // process (the exception must not cross libcurl).
+    t.too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   return bytes;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// libcurl calls this about once a second even while nothing arrives, which
+// is what lets a transfer that has gone quiet end.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto& t = *static_cast<Transfer*>(user);
   if (t.request.cancel != nullptr && t.request.cancel->load()) {
     t.aborted_by_us = true;
+    return 1;
+  }
+  const auto now = Clock::now();
+  if (uploaded != t.uploaded) {
+    t.uploaded = uploaded;
+    t.last_moved = now;
+  }
+  if (t.stall_limit && now - t.last_moved > *t.stall_limit) {
+    t.stalled = true;
     return 1;
   }
   return 0;
@@ -166,9 +194,11 @@ std::optional<std::string> HttpHead::header(std::string_view lower_case_name) co
 struct HttpClient::Template {
   std::mutex mutex;
   CurlHandle handle;
+  std::optional<std::chrono::milliseconds> stall_limit;
 };
 
 HttpClient::HttpClient(const HttpOptions& options) : template_(std::make_unique<Template>()) {
+  template_->stall_limit = options.stall_limit;
   CurlHandle configured(curl_easy_init());
   if (configured && apply_fixed_options(configured.get()) && apply_client_options(configured.get(), options)) {
     template_->handle = std::move(configured);
@@ -201,7 +231,10 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     return response;
   }
   CURL* h = handle.get();
-  Transfer transfer{request, response, request.max_redirects > 0, {}, false, false, false, false};
+  // A request with a time limit of its own ends by it; one without would
+  // wait for ever on a peer that went quiet without closing.
+  const auto stall_limit = request.time_limit ? std::nullopt : template_->stall_limit;
+  Transfer transfer{request, response, request.max_redirects > 0, stall_limit, {}};
 
   // Lines that an empty value removes: libcurl would otherwise wait for a
   // "100 Continue" before sending a post body.
@@ -238,7 +271,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
   set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
   set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
-  if (request.cancel != nullptr) {
+  if (request.cancel != nullptr || stall_limit) {
     set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress));
     set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
     set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
@@ -256,6 +289,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     return response;
   }
   response.error = curl_easy_strerror(code);
+  if (transfer.stalled) response.error = "nothing arrived for " + std::to_string(stall_limit->count()) + " ms";
   if (transfer.aborted_by_us) response.outcome = HttpOutcome::aborted;
   else if (!response.head_arrived) response.outcome = HttpOutcome::no_head;
   else if (transfer.too_large) response.outcome = HttpOutcome::too_large;
@@ -267,6 +301,7 @@ HttpOptions default_http_options(const Settings& settings) {
   HttpOptions options;
   options.user_agent = "QV-GAME/1.0.0";
   options.connect_limit = std::chrono::seconds(15);
+  options.stall_limit = settings.stall_limit;
 #ifdef QV_TEST_BUILD
   options.ca_file = settings.ca_file;
 #else

@@ -6,7 +6,9 @@
 // destroyed. Every request it makes carries the User-Agent "QV-GAME/1.0.0",
 // must connect within 15 s, speaks only https (also after a redirect), keeps
 // TLS verification on, never follows a redirect unless the request asks for
-// it, sends no "Expect: 100-continue" and has no cookie engine. In a test
+// it, sends no "Expect: 100-continue" and has no cookie engine. A request
+// without a time limit of its own ends once nothing has moved for
+// `Settings::stall_limit`. In a test
 // build `Settings::ca_file`, when set, is the only trusted CA bundle.
 //
 // A client with other settings (the launcher's self-update: its own user
@@ -75,7 +77,8 @@ struct HttpRequest {
   int max_redirects = 0;
   // When `sink.on_piece` is set the body is streamed to it and
   // HttpResponse::body stays empty; otherwise the body is collected, up to
-  // `max_body` bytes (more ends the transfer as `too_large`).
+  // `max_body` bytes (more, or more than the memory can hold, ends the
+  // transfer as `too_large`).
   HttpBodySink sink;
   std::size_t max_body = 16 * 1024 * 1024;
   // Set from any thread to abort the transfer soon (outcome `aborted`).
@@ -86,10 +89,10 @@ struct HttpRequest {
 enum class HttpOutcome {
   complete,   // the whole reply arrived (any status)
   no_head,    // no final response head arrived: no connection, TLS failure,
-              // connect or time limit, refused URL, any transport failure
+              // connect, time or stall limit, refused URL, any transport failure
   cut_short,  // the head arrived, then the body failed: connection closed
-              // early, fewer bytes than announced, the time limit
-  too_large,  // a collected body went past max_body
+              // early, fewer bytes than announced, the time or stall limit
+  too_large,  // a collected body went past max_body or the memory
   aborted,    // a sink callback returned false, or `cancel` was set
 };
 
@@ -108,6 +111,10 @@ struct HttpOptions {
   // Limit for making the connection; nothing: none.
   std::optional<std::chrono::milliseconds> connect_limit;
   std::string ca_file;  // empty: the system's CA bundle
+  // A request without a time limit of its own fails when no byte comes or
+  // goes for this long (before the head: no_head; after it: cut_short); a
+  // slow transfer that still moves is never ended. Nothing: no such limit.
+  std::optional<std::chrono::milliseconds> stall_limit;
 };
 
 class HttpClient {
@@ -128,7 +135,8 @@ class HttpClient {
   std::unique_ptr<Template> template_;
 };
 
-// The settings of HTTP_CLIENT ("QV-GAME/1.0.0", 15 s to connect, the test CA).
+// The settings of HTTP_CLIENT ("QV-GAME/1.0.0", 15 s to connect, the
+// settings' stall limit, the test CA).
 HttpOptions default_http_options(const Settings& settings);
 
 // HTTP_CLIENT, built from the first caller's settings (later callers wait for

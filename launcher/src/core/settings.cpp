@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <charconv>
+
 #include "build_settings.h"
 
 namespace qv {
@@ -24,6 +26,14 @@ Result<Unit> override_setting(Settings& settings, std::string_view argument) {
   if (eq == std::string_view::npos) return fail("a setting needs a value: " + std::string(argument));
   const std::string_view name = argument.substr(2, eq - 2);
   std::string value(argument.substr(eq + 1));
+  if (name == "stall-limit-ms") {
+    long long ms = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (error != std::errc() || end != value.data() + value.size() || ms <= 0)
+      return fail("stall-limit-ms takes a whole number of milliseconds above 0: " + value);
+    settings.stall_limit = std::chrono::milliseconds(ms);
+    return Unit{};
+  }
   struct Entry {
     std::string_view name;
     std::string Settings::*field;

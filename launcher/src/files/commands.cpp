@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 #include "api/http_client.h"
@@ -18,6 +17,9 @@ namespace qv {
 namespace {
 
 constexpr auto PICTURE_TIME_LIMIT = std::chrono::seconds(120);
+// No real picture comes near it; a body past it (one that never ends) is
+// one that could not be held, not the end of the launcher.
+constexpr std::size_t PICTURE_MAX_BYTES = 256 * 1024 * 1024;
 
 std::optional<std::filesystem::path> picture_root() {
   const auto downloads = platform::known_folder(platform::KnownFolder::downloads);
@@ -34,7 +36,7 @@ Task<Result<std::string>> fetch_picture(const Settings& settings, std::string ur
   HttpRequest request;
   request.url = std::move(url);
   request.time_limit = PICTURE_TIME_LIMIT;
-  request.max_body = std::numeric_limits<std::size_t>::max();  // pictures have no size limit
+  request.max_body = PICTURE_MAX_BYTES;
   // A refused status ends the transfer at the head: its body is never wanted.
   request.sink.on_head = [](const HttpHead& head) { return head.status >= 200 && head.status <= 299; };
   auto fetched = co_await fetch(http_client(settings), std::move(request));
@@ -43,6 +45,7 @@ Task<Result<std::string>> fetch_picture(const Settings& settings, std::string ur
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (response.head.status < 200 || response.head.status > 299)
     co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");
+  // Cut short, past its time, or too large to hold: all a download that broke off.
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
   co_return std::move(response.body);
 }

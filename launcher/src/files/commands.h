@@ -16,10 +16,10 @@
 namespace qv {
 
 // Runtime task. Creates the game's folder (also for an empty list), then
-// fetches the items one after another (120 s each, only addresses that begin
+// fetches the items one after another (120 s and 256 MiB each, only addresses that begin
 // with Settings::picture_url_prefix() and hold no ".."), saves each under the
 // first free "<stem>.<ext>" / "<stem> (k).<ext>" without replacing or
-// following anything, emits "qv://dl" {"done", "total"} after each, and
+// following anything (a write that fails leaves no part of the file), emits "qv://dl" {"done", "total"} after each, and
 // answers the saved paths in item order. The first failure ends the call and
 // keeps what was saved: "หาโฟลเดอร์ Downloads ไม่เจอ", "สร้างโฟลเดอร์ไม่ได้: <error>",
 // "ลิงก์รูปไม่ถูกต้อง", "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต",

@@ -1,7 +1,6 @@
 #include "games/hashed_download.h"
 
 #include <algorithm>
-#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -33,25 +32,20 @@ HashedDownload::~HashedDownload() {
   hasher_.join();
 }
 
-void HashedDownload::reserve(std::uint64_t size) {
-  try {
-    bytes_.reserve(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
-    // The library's only way to say no; the bytes will find room as they come.
-  }
-}
+bool HashedDownload::reserve(std::uint64_t size) { return bytes_.reserve(size); }
 
-void HashedDownload::append(std::string_view piece) {
+bool HashedDownload::append(std::string_view piece) {
   if (!hasher_.joinable()) {
-    bytes_.append(piece);
+    if (!bytes_.append(piece)) return false;
     hash_.add(piece);
-    return;
+    return true;
   }
-  // A buffer that must grow moves its bytes: the hashing has to be done
+  // A buffer that must grow may move its bytes: the hashing has to be done
   // with them first.
   if (bytes_.size() + piece.size() > bytes_.capacity()) wait_until_hashed();
-  bytes_.append(piece);
+  if (!bytes_.append(piece)) return false;
   publish(false);
+  return true;
 }
 
 void HashedDownload::publish(bool final_piece) {
@@ -89,9 +83,7 @@ void HashedDownload::hash_in_background() {
 
 HashedBytes HashedDownload::finish() {
   if (hasher_.joinable()) wait_until_hashed();
-  HashedBytes out{std::move(bytes_), hash_.digest()};
-  bytes_.clear();
-  return out;
+  return HashedBytes{std::move(bytes_), hash_.digest()};
 }
 
 }  // namespace qv

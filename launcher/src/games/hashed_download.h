@@ -11,12 +11,13 @@
 #include <string_view>
 #include <thread>
 
+#include "core/byte_buffer.h"
 #include "core/minisign.h"
 
 namespace qv {
 
 struct HashedBytes {
-  std::string bytes;
+  ByteBuffer bytes;
   minisign::Digest digest;  // BLAKE2b-512 of exactly `bytes`
 };
 
@@ -27,12 +28,14 @@ class HashedDownload {
   HashedDownload(const HashedDownload&) = delete;
   HashedDownload& operator=(const HashedDownload&) = delete;
 
-  // Sets room aside for `size` bytes, so that far the bytes never move; an
-  // amount the memory cannot give is not reserved (the buffer then grows as
-  // the bytes arrive). Before the first append.
-  void reserve(std::uint64_t size);
-  // Adds the next piece of the body.
-  void append(std::string_view piece);
+  // Sets room aside for `size` bytes, exactly and once, so that far the
+  // bytes never move. False when the memory cannot give it. Before the first
+  // append.
+  bool reserve(std::uint64_t size);
+  // Adds the next piece of the body; beyond the room set aside the buffer
+  // grows in bounded steps (ByteBuffer). False when the memory cannot hold
+  // it: the download cannot go on.
+  bool append(std::string_view piece);
   std::size_t size() const { return bytes_.size(); }
 
   // Waits for the hashing to catch up and hands over the bytes with their
@@ -44,7 +47,7 @@ class HashedDownload {
   void publish(bool final_piece);
   void wait_until_hashed();
 
-  std::string bytes_;  // written by the appending thread only
+  ByteBuffer bytes_;  // written by the appending thread only
   minisign::FileHash hash_;
 
   // Shared with the hashing thread, under mutex_: the bytes

@@ -26,10 +26,6 @@
 namespace qv {
 namespace {
 
-// A server may announce any length; only this much is set aside up front,
-// the rest grows as bytes really arrive, so a lying header cannot end the
-// process. Far above any game installer, so a true length is reserved once.
-constexpr std::uint64_t max_reserved = 1024ull * 1024 * 1024;
 // A file server may hand the download to another https host.
 constexpr int max_redirects = 10;
 
@@ -49,8 +45,11 @@ struct Download {
   HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature
   std::uint64_t total = 0;
   std::optional<long> refused_status;  // a head outside 200-299
+  bool unholdable = false;             // the memory could not hold the body
   std::optional<DownloadThrottle> throttle;
 };
+
+constexpr std::string_view DOWNLOAD_BROKE_OFF = "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง";
 
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
@@ -67,13 +66,21 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
       return false;  // the body of a refusal is of no use
     }
     state->total = head.content_length.value_or(0);
-    if (state->total != 0) state->bytes.reserve(std::min(state->total, max_reserved));
+    // The announced length is set aside once, exactly, so the bytes never
+    // move; a length the memory cannot give fails now, not a gigabyte later.
+    if (state->total != 0 && !state->bytes.reserve(state->total)) {
+      state->unholdable = true;
+      return false;
+    }
     state->throttle.emplace();
     on_accepted();
     return true;
   };
   request.sink.on_piece = [state, &host, game_id](std::string_view piece) {
-    state->bytes.append(piece);
+    if (!state->bytes.append(piece)) {
+      state->unholdable = true;
+      return false;
+    }
     if (state->throttle->is_due(state->bytes.size()))
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
@@ -82,8 +89,10 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;
   if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");
+  // A body too large to hold is a download that could not be finished.
+  if (state->unholdable) co_return fail(std::string(DOWNLOAD_BROKE_OFF));
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
-  if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
+  if (!response.complete()) co_return fail(std::string(DOWNLOAD_BROKE_OFF));
   emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
   co_return state->bytes.finish();
 }
@@ -132,24 +141,26 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   if (!installer) co_return installer.failure();
   emit_progress(ctx.host, game, InstallPhase::verify, 0, 0);
 
-  if (auto checked = check_installer_signature(request.pubkey, release->signature, installer->bytes,
+  if (auto checked = check_installer_signature(request.pubkey, release->signature, installer->bytes.view(),
                                                installer->digest);
       !checked)
     co_return checked.failure();
 
   const std::string name = guard->reserve_file_name(installer_file_name(game, release->version));
   const std::string path = utf8_from_path(folder / path_from_utf8(name));
-  if (auto written = platform::write_private_file(folder, name, installer->bytes); !written)
+  if (auto written = platform::write_private_file(folder, name, installer->bytes.view()); !written)
     co_return fail("บันทึกไฟล์ติดตั้งไม่ได้: " + written.failure().message);
-  std::string().swap(installer->bytes);  // the installer may be large; it is on disk now
+  installer->bytes.release();  // the installer may be large; it is on disk now
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
   const Result<Result<int>> job = co_await run_blocking(run);
+  // Whether it ran or could not be started: a file that stayed would only
+  // hold the disk (a retry downloads afresh).
+  (void)platform::remove_file(path);
   if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
   const Result<int>& ran = *job;
   if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
-  (void)platform::remove_file(path);
   if (*ran != 0) co_return fail("ติดตั้งไม่สำเร็จ (รหัส " + std::to_string(static_cast<std::int32_t>(*ran)) + ")");
 
   remove_game_shortcuts(request.product_name);

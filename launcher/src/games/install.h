@@ -10,8 +10,10 @@
 // verification of the minisign signature against the game's key — nothing
 // unverified is written — the installer saved in the user's private
 // "QV-GAME" folder under the temporary folder, run silently with "/S" "/NS"
-// and deleted once it ran, the game's shortcuts removed and its local state
-// read again, which is the answer.
+// and deleted once it ran or failed to start (a write that fails leaves no
+// part of it), the game's shortcuts removed and its local state read again,
+// which is the answer. A transfer that stalls or a body the memory cannot
+// hold fails as a download that broke off ("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง").
 #pragma once
 
 #include <cstdint>

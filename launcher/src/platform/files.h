@@ -23,8 +23,8 @@ using CreateOutcome = std::variant<Created, NameTaken, WriteFailed>;
 
 // Creates `path` as a new regular file holding `bytes`. Something already
 // there (a file, a folder, a link even when dangling) is never followed nor
-// replaced: that is NameTaken. A failure after the file was created leaves
-// it in part.
+// replaced: that is NameTaken. A failure after the file was created removes
+// it again: nothing is left in part.
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // True when the path names an existing regular file (links followed), not a

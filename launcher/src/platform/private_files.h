@@ -25,7 +25,8 @@ void make_private_folder(const std::filesystem::path& parent, std::string_view n
 // Writes `bytes` as the file `name` (one path segment) in `folder`,
 // replacing any file of that name, runnable by its owner only. Refused when
 // `folder` is a link, is not owned by the current user or lets others in
-// (where a stranger could replace the file before it is used).
+// (where a stranger could replace the file before it is used). A write that
+// fails part way (a full disk) removes the file it made.
 Result<Unit> write_private_file(const std::filesystem::path& folder, std::string_view name,
                                 std::string_view bytes);
 

@@ -21,6 +21,10 @@ const HttpClient& updater_client(const Updater& updater) {
     HttpOptions options;
     options.user_agent = "QV-GAME-updater/" + updater.current_text;
     options.ca_file = updater.ca_file;
+    options.stall_limit = updater.stall_limit;
+    // No limit on the time a connection takes, only on a stall: a server
+    // that accepts and never finishes the handshake moves nothing at all.
+    options.connect_limit = updater.stall_limit;
     return options;
   }());
   return client;
@@ -92,11 +96,12 @@ std::string transfer_failure(const HttpResponse& response, std::string_view what
   }
 }
 
-// The installer inside the package: the package itself, or the first entry
-// of a zip that this system can start. Entry names are never looked at.
-Result<std::string> installer_of(std::string package) {
+// The installer inside the package: nothing when it is the package itself
+// (not copied: it may be large), else the first entry of a zip that this
+// system can start. Entry names are never looked at.
+Result<std::optional<std::string>> unpacked_installer(std::string_view package) {
   const PackageKind kind = package_kind(package);
-  if (platform::can_start_installer(kind)) return package;
+  if (platform::can_start_installer(kind)) return std::optional<std::string>{};
   if (kind == PackageKind::zip_archive) {
     const auto entries = zip_entries(package);
     if (!entries) return entries.failure();
@@ -104,7 +109,7 @@ Result<std::string> installer_of(std::string package) {
       if (entry.size == 0) continue;  // folders and empty files
       auto content = zip_entry_content(package, entry);
       if (!content) return content.failure();
-      if (platform::can_start_installer(package_kind(*content))) return std::move(*content);
+      if (platform::can_start_installer(package_kind(*content))) return std::optional<std::string>{std::move(*content)};
     }
   }
   return fail("invalid updater binary format");
@@ -124,6 +129,7 @@ Result<Updater> make_updater(const Settings& settings, std::vector<std::string> 
   u.public_key = settings.updater_pubkey;
   u.launcher_arguments = std::move(launcher_arguments);
   u.ca_file = settings.ca_file;
+  u.stall_limit = settings.stall_limit;
   return u;
 }
 
@@ -157,8 +163,9 @@ std::string download_status_failure(long status) {
          (reason != nullptr ? std::string(" ") + reason : std::string()) + "`";
 }
 
-Result<std::string> download(const Updater& updater, const Release& release, Host& host) {
-  std::string package;
+Result<ByteBuffer> download(const Updater& updater, const Release& release, Host& host) {
+  ByteBuffer package;
+  bool unholdable = false;
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
   long status = 0;
@@ -169,38 +176,46 @@ Result<std::string> download(const Updater& updater, const Release& release, Hos
   request.sink.on_head = [&](const HttpHead& head) {
     status = head.status;
     announced = head.content_length;
-    return is_success(status);  // nothing of an error page is taken as the package
+    if (!is_success(status)) return false;  // nothing of an error page is taken as the package
+    // Set aside once, so the bytes never move; a length the memory cannot
+    // give fails now.
+    unholdable = announced && !package.reserve(*announced);
+    return !unholdable;
   };
   request.sink.on_piece = [&](std::string_view piece) {
     received += piece.size();
     if (announced && *announced > 0)
       host.emit("qv://self-update", ordered_json(received_percent(received, *announced)));
-    package.append(piece);
-    return true;
+    unholdable = !package.append(piece);
+    return !unholdable;
   };
   const HttpResponse response = updater_client(updater).perform(request);
   if (response.head_arrived && !is_success(status)) return fail(download_status_failure(status));
+  if (unholdable) return fail("the update package is too large to hold in memory");
   if (!response.complete()) return fail(transfer_failure(response, "update download"));
   return package;
 }
 
-Result<Unit> install(const Updater& updater, std::string package, Host& host) {
-  auto installer = installer_of(std::move(package));
-  if (!installer) return installer.failure();
+Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
+  auto unpacked = unpacked_installer(package.view());
+  if (!unpacked) return unpacked.failure();
+  if (*unpacked) package.release();  // only the unpacked copy is needed now
+  const std::string_view installer = *unpacked ? std::string_view(**unpacked) : package.view();
   auto folder = platform::make_fresh_private_folder("qv-game-update-");
   if (!folder) return folder.failure();
   const auto clean_up = [&] {
     std::error_code ignored;
     std::filesystem::remove_all(*folder, ignored);
   };
-  const PackageKind kind = package_kind(*installer);
+  const PackageKind kind = package_kind(installer);
   const std::string name = platform::installer_file_name(kind);
-  if (const auto written = platform::write_private_file(*folder, name, *installer); !written) {
+  if (const auto written = platform::write_private_file(*folder, name, installer); !written) {
     clean_up();
     return written.failure();
   }
   const std::filesystem::path path = *folder / path_from_utf8(name);
-  installer->clear();
+  package.release();
+  if (*unpacked) std::string().swap(**unpacked);
   // The installer may start the new launcher at once; it must get the
   // single-instance lock, not hand its arguments to this copy, while this
   // copy keeps the lock should the installer not start.

@@ -7,10 +7,12 @@
 // in English; the commands put their Thai prefix in front where they do.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/byte_buffer.h"
 #include "core/result.h"
 #include "core/settings.h"
 #include "runtime/host.h"
@@ -26,6 +28,7 @@ struct Updater {
   std::string public_key;                       // base64 of the minisign public-key file
   std::vector<std::string> launcher_arguments;  // passed on to the installer
   std::string ca_file;                          // test builds: the only trusted CA
+  std::chrono::milliseconds stall_limit{};      // a transfer that moves nothing this long fails
 };
 
 // An updater from the settings. Fails with "the updater has no endpoint",
@@ -33,7 +36,8 @@ struct Updater {
 // `<v>` is not a semantic version". Pure.
 Result<Updater> make_updater(const Settings& settings, std::vector<std::string> launcher_arguments);
 
-// Asks each endpoint in turn (GET, Accept "application/json"). 204: no
+// Asks each endpoint in turn (GET, Accept "application/json"; no time limit
+// but the stall limit, connecting included). 204: no
 // update. Another 2xx: its body must be a valid manifest (else that
 // manifest's failure). Any other status: the next endpoint. A transfer
 // failure is remembered and the next endpoint tried; after the last one the
@@ -43,11 +47,14 @@ Result<Updater> make_updater(const Settings& settings, std::vector<std::string> 
 Result<std::optional<Release>> check(const Updater& updater);
 
 // The package of the release (GET, Accept "application/octet-stream", no
-// time limit), held in memory. For each piece, when the reply announced its
-// length, `host` gets "qv://self-update" with the percentage so far. Fails
-// with "`Download request failed with status: 404 Not Found`" (any status
-// outside 2xx), or when the transfer fails or breaks off. Blocking.
-Result<std::string> download(const Updater& updater, const Release& release, Host& host);
+// time limit but the stall limit), held in memory: reserved once from an
+// announced length, else grown in bounded steps. For each piece, when the
+// reply announced its length, `host` gets "qv://self-update" with the
+// percentage so far. Fails with "`Download request failed with status: 404
+// Not Found`" (any status outside 2xx), when the transfer fails, stalls or
+// breaks off, or with "the update package is too large to hold in memory".
+// Blocking.
+Result<ByteBuffer> download(const Updater& updater, const Release& release, Host& host);
 
 // The status failure of a download: the code and its standard reason phrase
 // in backticks. Pure.
@@ -60,6 +67,6 @@ std::string download_status_failure(long status);
 // left behind on failure. The start goes through the host's
 // start_successor, so the single-instance lock passes on only once the
 // installer has started. Blocking.
-Result<Unit> install(const Updater& updater, std::string package, Host& host);
+Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host);
 
 }  // namespace qv::update

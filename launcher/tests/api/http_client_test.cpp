@@ -108,6 +108,46 @@ TEST_F(HttpClientTest, TellsNoAnswerFromAnAnswerCutShort) {
   }
 }
 
+// The stall limit ends a transfer that has gone quiet, before or after its
+// head, and nothing else: not one that still moves however long it takes,
+// not one with a time limit of its own.
+TEST_F(HttpClientTest, StallLimitEndsOnlyATransferThatStoppedMoving) {
+  Settings settings;
+  settings.ca_file = standin_.ca_file();
+  settings.stall_limit = 1s;
+  const HttpClient client(default_http_options(settings));
+  const std::string body(4000, 'b');
+  struct Case {
+    const char* name;
+    json fault;
+    std::optional<std::chrono::milliseconds> limit;
+    HttpOutcome want;
+  };
+  const Case cases[] = {
+      {"silent before the head", {{"stall_before_head", 30}}, std::nullopt, HttpOutcome::no_head},
+      {"quiet after 1000 bytes", {{"stall_after", 1000}}, std::nullopt, HttpOutcome::cut_short},
+      {"quiet after 1000 bytes, no length", {{"stall_after", 1000}, {"no_length", true}}, std::nullopt,
+       HttpOutcome::cut_short},
+      {"slow but moving, 8 pieces 0.4 s apart", {{"piece_size", 500}, {"piece_pause", 0.4}}, std::nullopt,
+       HttpOutcome::complete},
+      {"quiet for 2 s within a time limit of its own", {{"stall_after_head", 2}}, 20s, HttpOutcome::complete},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json what = c.fault;
+    what["times"] = 1;
+    what["body"] = body;
+    standin_.fault("/files/stall", what);
+    HttpRequest r = get("/files/stall");
+    r.time_limit = c.limit;
+    const HttpResponse answer = client.perform(r);
+    EXPECT_EQ(answer.outcome, c.want) << answer.error;
+    if (c.want == HttpOutcome::complete) {
+      EXPECT_EQ(answer.body, body);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, RefusesWhatItMustNotReach) {
   struct Case {
     const char* name;

@@ -28,18 +28,20 @@ TEST(HashedDownload, DigestIsOfExactlyTheBytesHandedOver) {
     SCOPED_TRACE(c.name);
     std::string all;
     HashedDownload download;
-    if (c.reserved != 0) download.reserve(c.reserved);
+    if (c.reserved != 0) {
+      ASSERT_TRUE(download.reserve(c.reserved));
+    }
     for (std::size_t i = 0; i < c.pieces; ++i) {
       std::string piece(c.piece_size, '\0');
       for (std::size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>((i * 131 + k * 7) & 0xff);
       all += piece;
-      download.append(piece);
+      ASSERT_TRUE(download.append(piece));
       ASSERT_EQ(download.size(), all.size());
     }
     const HashedBytes done = download.finish();
     minisign::FileHash expected;
     expected.add(all);
-    EXPECT_EQ(done.bytes, all);
+    EXPECT_EQ(done.bytes.view(), all);
     EXPECT_EQ(done.digest, expected.digest());
   }
 }

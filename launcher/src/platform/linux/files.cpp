@@ -31,6 +31,12 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
     if (errno == EEXIST) return NameTaken{};
     return WriteFailed{error_text(errno)};
   }
+  // A file this call made and could not fill (a full disk) is removed: a
+  // picture cut short would pass for a real, broken one.
+  const auto failed = [&](int error) {
+    ::unlink(path.c_str());
+    return WriteFailed{error_text(error)};
+  };
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -38,11 +44,11 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      return WriteFailed{error_text(error)};
+      return failed(error);
     }
     written += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 && errno != EINTR) return WriteFailed{error_text(errno)};
+  if (::close(fd) != 0 && errno != EINTR) return failed(errno);
   return Created{};
 }
 

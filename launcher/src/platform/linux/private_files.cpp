@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace qv::platform {
 namespace {
@@ -55,17 +56,26 @@ Result<Unit> write_private_file(const std::filesystem::path& folder, std::string
   if (::unlinkat(dir.fd, file.c_str(), 0) != 0 && errno != ENOENT) return fail(error_text(errno));
   Descriptor out{::openat(dir.fd, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)};
   if (out.fd < 0) return fail(error_text(errno));
+  // A file cut short (a full disk) is of no use and would keep the disk
+  // full: it goes, by the name it was made under in the folder held open.
+  const auto failed = [&](int error) {
+    ::close(std::exchange(out.fd, -1));
+    ::unlinkat(dir.fd, file.c_str(), 0);
+    return fail(error_text(error));
+  };
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(out.fd, bytes.data() + done, std::min(bytes.size() - done, write_piece));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(error_text(errno));
+      return failed(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) return fail(error_text(errno));
+  if (::close(std::exchange(out.fd, -1)) != 0) {
+    const int error = errno;
+    ::unlinkat(dir.fd, file.c_str(), 0);
+    return fail(error_text(error));
+  }
   return Unit{};
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "core/windows_path.h"
 #include "platform/win32/wide.h"
 
@@ -22,7 +24,7 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
       return NameTaken{};
     return WriteFailed{system_error_text(error)};
   }
-  if (!write_all(file.h, bytes)) return WriteFailed{last_error_text()};
+  if (auto failed = fill_new_file(std::move(file), path, bytes)) return WriteFailed{std::move(*failed)};
   return Created{};
 }
 

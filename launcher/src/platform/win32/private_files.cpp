@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/win32/security.h"
 #include "platform/win32/wide.h"
 
@@ -55,7 +57,7 @@ Result<Unit> write_private_file(const std::filesystem::path& folder, std::string
   Handle out(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, owner_only->attributes(), CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!out) return fail(last_error_text());
-  if (!write_all(out.h, bytes)) return fail(last_error_text());
+  if (auto failed = fill_new_file(std::move(out), file, bytes)) return fail(std::move(*failed));
   return Unit{};
 }
 

@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
-
+#include <utility>
 #include <vector>
 
 namespace qv::platform::win32 {
@@ -61,6 +61,16 @@ bool write_all(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
+}
+
+std::optional<std::string> fill_new_file(Handle file, const std::filesystem::path& path, std::string_view bytes) {
+  const bool written = write_all(file.h, bytes);
+  const DWORD error = ::GetLastError();
+  const bool closed = ::CloseHandle(std::exchange(file.h, nullptr)) != 0;
+  if (written && closed) return std::nullopt;
+  const std::string text = system_error_text(written ? ::GetLastError() : error);
+  ::DeleteFileW(path.c_str());
+  return text;
 }
 
 std::wstring random_hex(std::size_t bytes) {

@@ -42,6 +42,11 @@ struct Handle {
 // Writes all of `bytes` to `file`; false on failure (GetLastError says why).
 bool write_all(HANDLE file, std::string_view bytes);
 
+// Writes all of `bytes` to the new file `file` made at `path`, then closes
+// it; on failure the file is closed and deleted (a file cut short by a full
+// disk would keep the disk full) and the system's text is the answer.
+std::optional<std::string> fill_new_file(Handle file, const std::filesystem::path& path, std::string_view bytes);
+
 // `bytes` random bytes as lower-case hex, for names no one can guess in
 // advance.
 std::wstring random_hex(std::size_t bytes);
