@@ -8,10 +8,10 @@ let h;
 test.before(async () => { h = await start(); });
 test.after(async () => { await h.stop(); });
 
-const style = (page, sel, props) => page.$eval(sel, (n, ps) => {
-  const cs = getComputedStyle(n);
+const style = (page, sel, props, pseudo) => page.$eval(sel, (n, [ps, pseudo]) => {
+  const cs = getComputedStyle(n, pseudo || null);
   return ps.map((p) => cs.getPropertyValue(p));
-}, props);
+}, [props, pseudo]);
 
 test('a hidden element is painted only while leaving, and lets clicks through', async () => {
   const page = await h.open('/?mock=in', { clock: true });
@@ -38,6 +38,12 @@ test('a hidden element is painted only while leaving, and lets clicks through', 
   assert.deepEqual(await style(page, '#actBtn', ['opacity']), ['1']);
   await page.evaluate(() => { document.getElementById('actBtn').className = 'btn play'; });
   assert.deepEqual(await style(page, '#actBtn', ['opacity']), ['0.5']);
+  // The glow behind the play button pulses only while it simply says play.
+  for (const [cls, want] of [['btn play', 'glowPulse'], ['btn play busy', 'glowPulse'], ['btn play install', 'none'],
+    ['btn play update', 'none'], ['btn play locked', 'none'], ['btn play running', 'none']]) {
+    await page.evaluate((c) => { document.getElementById('actBtn').className = c; }, cls);
+    assert.deepEqual(await style(page, '.act-wrap', ['animation-name'], '::before'), [want], cls);
+  }
   await page.context().close();
 });
 
@@ -51,7 +57,8 @@ test('breakpoints and reduced motion', async () => {
   assert.deepEqual(await style(page, '.chip-text', ['display']), ['none']);
   assert.equal((await style(page, '.side', ['width']))[0], '72px');
   // Reduced motion stops the endless decorations only.
-  assert.deepEqual(await style(page, '#actBtn', ['animation-name']), ['none']);
+  await page.evaluate(() => { document.getElementById('actBtn').className = 'btn play'; });
+  assert.deepEqual(await style(page, '.act-wrap', ['animation-name'], '::before'), ['none']);
   await page.evaluate(() => { document.getElementById('boot').replaceChildren(); });
   await page.evaluate(() => {
     const b = document.getElementById('boot');
