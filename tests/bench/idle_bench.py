@@ -19,6 +19,10 @@ shown and focused and the pointer outside it:
                 the same with GTK's animations off (the page then sees
                 reduced motion): the floor that the endless decorations
                 stand on
+  library-moving, sign-in-moving
+                the same with the endless decorations kept moving
+                (--decorations-moving), as the launcher draws them where a
+                GPU is found
 
 The cases take turns, each run shifted by one, so a drift in the machine's
 load falls on all of them; compare medians. Prints min/median/max per case.
@@ -44,7 +48,7 @@ sys.path.insert(0, str(HERE))
 
 import startup_bench  # noqa: E402  (its Xvfb, private environment and /proc scans)
 
-CASES = ["library", "sign-in", "minimised", "library-still", "sign-in-still"]
+CASES = ["library", "sign-in", "minimised", "library-still", "sign-in-still", "library-moving", "sign-in-moving"]
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -136,7 +140,7 @@ def window_of(env, limit=60.0):
 
 def one_case(case, work, standin, session_home, settle, seconds):
     home = work / "home"
-    if case in ("library", "minimised", "library-still"):
+    if case in ("library", "minimised", "library-still", "library-moving"):
         shutil.copytree(session_home, home, symlinks=True)
     else:
         home.mkdir(parents=True)
@@ -148,7 +152,8 @@ def one_case(case, work, standin, session_home, settle, seconds):
         env = startup_bench.private_env(home, display)
         wm = subprocess.Popen(["openbox"], env=env, start_new_session=True,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        launcher = subprocess.Popen([str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args()], env=env,
+        moving = ["--decorations-moving"] if case.endswith("-moving") else []
+        launcher = subprocess.Popen([str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args(), *moving], env=env,
                                     start_new_session=True, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wid = window_of(env)

@@ -70,6 +70,39 @@ test('breakpoints and reduced motion', async () => {
   await page.context().close();
 });
 
+test('the root marked for still decorations stops the endless ones only', async () => {
+  const page = await h.open('/?mock=in');
+  await page.waitForSelector('#app:not([hidden])');
+  await page.evaluate(() => {
+    const box = document.createElement('div');
+    box.id = 'fixture';
+    box.innerHTML = '<div class="auth-covers"><div class="cover"></div></div>' +
+      '<div class="hero-media"><div class="pic" id="pic"></div><div class="pic fade-in" id="picIn"></div></div>' +
+      '<div class="act-wrap" id="wrap"><button class="btn play">x</button></div>' +
+      '<div class="spinner" id="spin"></div><img class="boot-logo" id="logo">';
+    document.body.append(box);
+  });
+  const cases = [
+    // element, pseudo-element, animations as drawn with a GPU, and as marked
+    ['#fixture .cover', null, 'drift', 'none'],
+    ['#pic', null, 'kenburns', 'none'],
+    ['#picIn', null, 'fadein, kenburns', 'fadein, none'],
+    ['#wrap', '::before', 'glowPulse', 'none'],
+    ['#spin', null, 'spin', 'spin'],
+    ['#logo', null, 'breathe', 'breathe'],
+  ];
+  for (const [still, column] of [[false, 2], [true, 3]]) {
+    await page.evaluate((s) => {
+      if (s) document.documentElement.dataset.decorations = 'still';
+      else delete document.documentElement.dataset.decorations;
+    }, still);
+    for (const c of cases) {
+      assert.deepEqual(await style(page, c[0], ['animation-name'], c[1]), [c[column]], `${c[0]} still=${still}`);
+    }
+  }
+  await page.context().close();
+});
+
 test('document-wide sounds: hover once per button, nav, select, toggle, type, and none when disabled', async () => {
   const page = await h.open('/?mock=in');
   await page.waitForSelector('#app:not([hidden])');

@@ -25,6 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
+# The exit status of a suite whose every test was skipped (CTest's
+# SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def free_port():
@@ -285,6 +288,15 @@ class RealWindow(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @classmethod
+    def start_window_manager(cls):
+        """A window manager, as on a desktop: it raises, focuses and minimises."""
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.procs.insert(1, wm)  # ended after the driver, before Xvfb
+        wait_for("the window manager", lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.env, capture_output=True, text=True).stdout)
+
+    @classmethod
     def install_fake_browser(cls, env):
         """The desktop's default handler for the opener's schemes, in the fresh
         XDG folders: it writes each address it is given to a file."""
@@ -353,6 +365,11 @@ class RealWindow(unittest.TestCase):
             self.assertIn("minimum size: 860 by 560", self.xprop(wid, "WM_NORMAL_HINTS"))
             self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), list(WINDOW))
             self.assertIn("Icon (64 x 64)", self.xprop(wid, "_NET_WM_ICON"))
+
+        with self.subTest("without a GPU the endless decorations are still, with one they move"):
+            gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+            self.assertEqual(wd.run("return document.documentElement.dataset.decorations || null"),
+                             None if gpu else "still")
 
         with self.subTest("resizing: onResized hears it, and the window keeps its minimum size"):
             wd.run_async("__SHELL__.window.getCurrentWindow().onResized((e) => (window.__sizes = window.__sizes || [])"
@@ -611,7 +628,10 @@ def run_own_tests(case, script):
         sys.exit(f"usage: {script} <qv-game>")
     own = [name for name in vars(case) if name.startswith("test")]
     suite = unittest.TestSuite(case(name) for name in own)
-    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if result.wasSuccessful() and result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED)  # CTest shows the suite as skipped, not passed
+    sys.exit(not result.wasSuccessful())
 
 
 if __name__ == "__main__":

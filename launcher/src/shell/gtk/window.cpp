@@ -221,7 +221,8 @@ Result<Unit> open_main_window(Options options) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  choose_rendering(settings);
+  if (choose_rendering(settings) == Drawing::software && !w->options.keep_decorations_moving)
+    keep_decorations_still(webkit_web_view_get_user_content_manager(w->view));
   const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
