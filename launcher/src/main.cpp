@@ -88,7 +88,8 @@ qv::AppContext build_context_on_startup_thread(const qv::Settings& settings) {
   return std::move(*built);
 }
 
-qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandContext& ctx, const LaunchOptions& launch) {
+qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandContext& ctx,
+                                  const LaunchOptions& launch) {
   qv::shell::Options o;
   o.app_name = app.product_name;
   o.version = app.version;

@@ -153,8 +153,8 @@ def one_case(case, work, standin, session_home, settle, seconds):
         wm = subprocess.Popen(["openbox"], env=env, start_new_session=True,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         moving = ["--decorations-moving"] if case.endswith("-moving") else []
-        launcher = subprocess.Popen([str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args(), *moving], env=env,
-                                    start_new_session=True, stdin=subprocess.DEVNULL,
+        launcher = subprocess.Popen([str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args(), *moving],
+                                    env=env, start_new_session=True, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wid = window_of(env)
         xdotool(env, "windowactivate", "--sync", wid)

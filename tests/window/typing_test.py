@@ -12,7 +12,6 @@ while the pointer's press and release arrive.
 """
 import json
 import os
-import unittest
 import ssl
 import subprocess
 import time
@@ -59,12 +58,10 @@ class TypedSignIn(window_test.RealWindow):
     def type_keys(self, text):
         self.xdotool("type", "--delay", str(1000 // KEYS_PER_SECOND), text)
 
-    # Seen failing, e.g. ('dem', 'owron') for ('demo', 'wrongpwab'): the web
-    # view sends keys to the page one at a time, each once the page has
-    # handled the one before, but pointer events through a queue of their
-    # own, so on a busy page a click overtakes keys still queued and the
-    # form is sent, or the focus moves, without them.
-    @unittest.skip("known fault, not mended yet: a click overtakes keys still queued for a busy page")
+    # Without the shell keeping its input in order this receives, e.g.,
+    # ('de', 'mowrongp') for ('demo', 'wrongpwab'): the web view sends keys
+    # and pointer events through two queues of its own, so on a busy page a
+    # click overtakes keys still queued.
     def test_keys_typed_before_a_click_reach_their_field(self):
         self.start_launcher()
         wd = self.wd

@@ -25,9 +25,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
-# The exit status of a suite whose every test was skipped (CTest's
-# SKIP_RETURN_CODE).
-SKIPPED = 77
 
 
 def free_port():
@@ -628,10 +625,7 @@ def run_own_tests(case, script):
         sys.exit(f"usage: {script} <qv-game>")
     own = [name for name in vars(case) if name.startswith("test")]
     suite = unittest.TestSuite(case(name) for name in own)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if result.wasSuccessful() and result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)  # CTest shows the suite as skipped, not passed
-    sys.exit(not result.wasSuccessful())
+    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
 
 
 if __name__ == "__main__":

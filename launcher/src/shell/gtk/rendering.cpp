@@ -27,7 +27,9 @@ void keep_decorations_still(WebKitUserContentManager* content) {
     document.documentElement.dataset.decorations = 'still';
     return true;
   };
-  if (!mark()) new MutationObserver((_, seen) => { if (mark()) seen.disconnect(); }).observe(document, { childList: true });
+  if (!mark()) {
+    new MutationObserver((_, seen) => { if (mark()) seen.disconnect(); }).observe(document, { childList: true });
+  }
 })();)JS";
   WebKitUserScript* script = webkit_user_script_new(MARK, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -8,6 +8,7 @@
 
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/input.h"
 #include "shell/gtk/main_queue.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
@@ -228,6 +229,7 @@ Result<Unit> open_main_window(Options options) {
   webkit_web_view_set_background_color(w->view, &background);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), w);
+  keep_input_in_order(w->view);
 
   if (w->options.icon_png) set_default_icon(*w->options.icon_png);
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
