@@ -43,11 +43,14 @@ class WindowHost final : public qv::Host {
 
 struct LaunchOptions {
   bool allow_automation = false;
+  bool keep_decorations_moving = false;
 };
 
 // A shipped build takes no arguments of its own (a deep link is read by the
-// setup step). A test build also takes the settings as --<name>=VALUE and
-// --automation, which lets WebDriver drive the window.
+// setup step). A test build also takes the settings as --<name>=VALUE,
+// --automation, which lets WebDriver drive the window, and
+// --decorations-moving, which keeps the endless decorations moving without
+// a GPU.
 LaunchOptions read_launch_options(int argc, char** argv, qv::Settings& settings) {
   LaunchOptions launch;
 #ifdef QV_TEST_BUILD
@@ -56,6 +59,10 @@ LaunchOptions read_launch_options(int argc, char** argv, qv::Settings& settings)
     if (!arg.starts_with("--")) continue;
     if (arg == "--automation") {
       launch.allow_automation = true;
+      continue;
+    }
+    if (arg == "--decorations-moving") {
+      launch.keep_decorations_moving = true;
       continue;
     }
     if (auto applied = qv::override_setting(settings, arg); !applied) {
@@ -81,7 +88,8 @@ qv::AppContext build_context_on_startup_thread(const qv::Settings& settings) {
   return std::move(*built);
 }
 
-qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandContext& ctx, bool allow_automation) {
+qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandContext& ctx,
+                                  const LaunchOptions& launch) {
   qv::shell::Options o;
   o.app_name = app.product_name;
   o.version = app.version;
@@ -103,7 +111,8 @@ qv::shell::Options window_options(const qv::AppContext& app, const qv::CommandCo
     if (!bytes) return std::nullopt;
     return qv::shell::PageFile{std::move(*bytes), std::string(qv::asset_content_type(key))};
   };
-  o.allow_automation = allow_automation;
+  o.allow_automation = launch.allow_automation;
+  o.keep_decorations_moving = launch.keep_decorations_moving;
 #ifdef QV_TEST_BUILD
   // The web view loads pictures from the maker's servers itself: it must
   // trust the test CA that the back end is given.
@@ -148,7 +157,7 @@ int main(int argc, char** argv) {
   if (auto ready = qv::shell::init(&argc, &argv); !ready) fail_to_run(ready.failure().message);
 
   static const qv::CommandContext ctx{settings, host};
-  if (auto made = qv::shell::create_main_window(window_options(app, ctx, launch.allow_automation)); !made) {
+  if (auto made = qv::shell::create_main_window(window_options(app, ctx, launch)); !made) {
     std::fprintf(stderr, "QV-GAME: %s\n", made.failure().message.c_str());
     _exit(1);
   }

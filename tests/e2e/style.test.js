@@ -8,10 +8,10 @@ let h;
 test.before(async () => { h = await start(); });
 test.after(async () => { await h.stop(); });
 
-const style = (page, sel, props) => page.$eval(sel, (n, ps) => {
-  const cs = getComputedStyle(n);
+const style = (page, sel, props, pseudo) => page.$eval(sel, (n, [ps, pseudo]) => {
+  const cs = getComputedStyle(n, pseudo || null);
   return ps.map((p) => cs.getPropertyValue(p));
-}, props);
+}, [props, pseudo]);
 
 test('a hidden element is painted only while leaving, and lets clicks through', async () => {
   const page = await h.open('/?mock=in', { clock: true });
@@ -38,6 +38,12 @@ test('a hidden element is painted only while leaving, and lets clicks through', 
   assert.deepEqual(await style(page, '#actBtn', ['opacity']), ['1']);
   await page.evaluate(() => { document.getElementById('actBtn').className = 'btn play'; });
   assert.deepEqual(await style(page, '#actBtn', ['opacity']), ['0.5']);
+  // The glow behind the play button pulses only while it simply says play.
+  for (const [cls, want] of [['btn play', 'glowPulse'], ['btn play busy', 'glowPulse'], ['btn play install', 'none'],
+    ['btn play update', 'none'], ['btn play locked', 'none'], ['btn play running', 'none']]) {
+    await page.evaluate((c) => { document.getElementById('actBtn').className = c; }, cls);
+    assert.deepEqual(await style(page, '.act-wrap', ['animation-name'], '::before'), [want], cls);
+  }
   await page.context().close();
 });
 
@@ -51,7 +57,8 @@ test('breakpoints and reduced motion', async () => {
   assert.deepEqual(await style(page, '.chip-text', ['display']), ['none']);
   assert.equal((await style(page, '.side', ['width']))[0], '72px');
   // Reduced motion stops the endless decorations only.
-  assert.deepEqual(await style(page, '#actBtn', ['animation-name']), ['none']);
+  await page.evaluate(() => { document.getElementById('actBtn').className = 'btn play'; });
+  assert.deepEqual(await style(page, '.act-wrap', ['animation-name'], '::before'), ['none']);
   await page.evaluate(() => { document.getElementById('boot').replaceChildren(); });
   await page.evaluate(() => {
     const b = document.getElementById('boot');
@@ -60,6 +67,39 @@ test('breakpoints and reduced motion', async () => {
   });
   assert.deepEqual(await style(page, '.boot-logo', ['animation-name']), ['none']);
   assert.deepEqual(await style(page, '.spinner', ['animation-name']), ['spin']);
+  await page.context().close();
+});
+
+test('the root marked for still decorations stops the endless ones only', async () => {
+  const page = await h.open('/?mock=in');
+  await page.waitForSelector('#app:not([hidden])');
+  await page.evaluate(() => {
+    const box = document.createElement('div');
+    box.id = 'fixture';
+    box.innerHTML = '<div class="auth-covers"><div class="cover"></div></div>' +
+      '<div class="hero-media"><div class="pic" id="pic"></div><div class="pic fade-in" id="picIn"></div></div>' +
+      '<div class="act-wrap" id="wrap"><button class="btn play">x</button></div>' +
+      '<div class="spinner" id="spin"></div><img class="boot-logo" id="logo">';
+    document.body.append(box);
+  });
+  const cases = [
+    // element, pseudo-element, animations as drawn with a GPU, and as marked
+    ['#fixture .cover', null, 'drift', 'none'],
+    ['#pic', null, 'kenburns', 'none'],
+    ['#picIn', null, 'fadein, kenburns', 'fadein, none'],
+    ['#wrap', '::before', 'glowPulse', 'none'],
+    ['#spin', null, 'spin', 'spin'],
+    ['#logo', null, 'breathe', 'breathe'],
+  ];
+  for (const [still, column] of [[false, 2], [true, 3]]) {
+    await page.evaluate((s) => {
+      if (s) document.documentElement.dataset.decorations = 'still';
+      else delete document.documentElement.dataset.decorations;
+    }, still);
+    for (const c of cases) {
+      assert.deepEqual(await style(page, c[0], ['animation-name'], c[1]), [c[column]], `${c[0]} still=${still}`);
+    }
+  }
   await page.context().close();
 });
 

@@ -33,11 +33,7 @@ class SingleInstance(window_test.RealWindow):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-        cls.procs.insert(1, wm)  # ended after the driver, before Xvfb
-        wait_for("the window manager", lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.env, capture_output=True, text=True).stdout)
+        cls.start_window_manager()
         cls.elsewhere = os.path.join(cls.tmp, "another folder")
         os.makedirs(cls.elsewhere)
 

@@ -298,6 +298,15 @@ class RealWindow(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @classmethod
+    def start_window_manager(cls):
+        """A window manager, as on a desktop: it raises, focuses and minimises."""
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.procs.insert(1, wm)  # ended after the driver, before Xvfb
+        wait_for("the window manager", lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.env, capture_output=True, text=True).stdout)
+
+    @classmethod
     def install_fake_browser(cls, env):
         """The desktop's default handler for the opener's schemes, in the fresh
         XDG folders: it writes each address it is given to a file."""
@@ -366,6 +375,11 @@ class RealWindow(unittest.TestCase):
             self.assertIn("minimum size: 860 by 560", self.xprop(wid, "WM_NORMAL_HINTS"))
             self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), list(WINDOW))
             self.assertIn("Icon (64 x 64)", self.xprop(wid, "_NET_WM_ICON"))
+
+        with self.subTest("without a GPU the endless decorations are still, with one they move"):
+            gpu = os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+            self.assertEqual(wd.run("return document.documentElement.dataset.decorations || null"),
+                             None if gpu else "still")
 
         with self.subTest("resizing: onResized hears it, and the window keeps its minimum size"):
             wd.run_async("__SHELL__.window.getCurrentWindow().onResized((e) => (window.__sizes = window.__sizes || [])"

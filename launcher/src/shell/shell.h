@@ -51,6 +51,9 @@ struct Options {
   PageFiles files;
   // Test builds only: let WebKit's WebDriver drive the window.
   bool allow_automation = false;
+  // Test builds only: the endless decorations move even where the web view
+  // draws in software, as on a machine with a GPU.
+  bool keep_decorations_moving = false;
   // Test builds only: the web view trusts what this CA bundle signed for
   // these servers (https addresses), as the back end does; empty: nothing.
   std::string test_ca_file;

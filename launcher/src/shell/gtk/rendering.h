@@ -17,6 +17,13 @@ bool has_render_node(const std::filesystem::path& dri_folder = "/dev/dri");
 // (measured under Xvfb: about a third of the time to the first paint and
 // half the memory); so there it draws without compositing. With a GPU the
 // web view's own choice stays.
-void choose_rendering(WebKitSettings* settings);
+enum class Drawing { own_choice, software };
+Drawing choose_rendering(WebKitSettings* settings);
+
+// Drawing in software, the web view repaints the whole window for each frame
+// of an endless decoration: a core burnt while nothing happens. The page is
+// marked (its root element gets data-decorations="still") so that its style
+// stops those decorations, as for reduced motion; short transitions stay.
+void keep_decorations_still(WebKitUserContentManager* content);
 
 }  // namespace qv::shell

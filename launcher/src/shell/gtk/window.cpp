@@ -8,6 +8,7 @@
 
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/input.h"
 #include "shell/gtk/main_queue.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
@@ -226,13 +227,15 @@ Result<Unit> open_main_window(Options options) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  choose_rendering(settings);
+  if (choose_rendering(settings) == Drawing::software && !w->options.keep_decorations_moving)
+    keep_decorations_still(webkit_web_view_get_user_content_manager(w->view));
   const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
   g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), w);
   keep_tooltips_with_pointer(GTK_WIDGET(w->view));
+  keep_input_in_order(w->view);
 
   if (w->options.icon_png) set_default_icon(*w->options.icon_png);
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
