@@ -170,10 +170,12 @@ TEST_F(SessionFileTest, StartAndSignOutRemoveOnlyTheTemporariesOfKilledWrites) {
   const std::vector<std::string> stale = {".qv_session.json.0123456789abcdef.tmp",
                                           ".qv_session.json.fedcba9876543210.tmp"};
   const std::vector<std::string> look_alikes = {
-      ".qv_session.json.0123456789ABCDEF.tmp",  // the writer's digits are lower case
+      // The writer's digits and ending are lower case; these differ from the
+      // stale names above in more than case, as Windows names would collide.
+      ".qv_session.json.00000000DEADBEEF.tmp",
       ".qv_session.json.0123456789abcde.tmp",   ".qv_session.json.0123456789abcdef0.tmp",
       ".qv_session.json.0123456789abcdeg.tmp",  ".qv_session.json.0123456789abcdef.tmp.bak",
-      "qv_session.json.0123456789abcdef.tmp",   ".qv_session.json.0123456789abcdef.TMP",
+      "qv_session.json.0123456789abcdef.tmp",   ".qv_session.json.2222222222222222.TMP",
       ".other.json.0123456789abcdef.tmp",       ".qv_session.json.ไทยไทยไทยไท.tmp",
       "เซสชัน.json",
   };
