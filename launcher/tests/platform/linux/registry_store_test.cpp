@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/linux/reg_tool.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
+#include "tools/reg_tool.h"
 
 namespace qv::platform {
 namespace {
