@@ -6,6 +6,7 @@
 #include "core/package_kind.h"
 #include "platform/installer.h"
 #include "platform/private_files.h"
+#include "platform/this_process.h"
 #include "update/endpoint.h"
 #include "update/progress.h"
 #include "update/zip_reader.h"
@@ -209,7 +210,7 @@ Result<Unit> install(const Updater& updater, std::string package, Host& host) {
     clean_up();
     return started.failure();
   }
-  platform::end_process(0);
+  platform::end_this_process(0);
 }
 
 }  // namespace qv::update
