@@ -1,5 +1,5 @@
 #include "platform/installer.h"
-#include "platform/linux/spawn.h"
+#include "platform/linux/linux_spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
