@@ -18,13 +18,14 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/linux/posix.h"
 
 extern char** environ;
 
 namespace qv::platform {
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
+using posix::error_text;
 
 std::optional<std::uint32_t> pid_from_name(std::string_view name) {
   std::uint32_t pid = 0;
