@@ -13,7 +13,7 @@
 #include "app/dispatch.h"
 #include "app/instance.h"
 #include "app/startup.h"
-#include "app/test_commands.h"
+#include "app/test_build/test_commands.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
 #include "runtime/runtime.h"

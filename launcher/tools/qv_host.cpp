@@ -21,7 +21,7 @@
 
 #include "app/dispatch.h"
 #include "app/host_request.h"
-#include "app/test_commands.h"
+#include "app/test_build/test_commands.h"
 #include "app/startup.h"
 #include "runtime/runtime.h"
 

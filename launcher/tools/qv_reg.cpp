@@ -1,10 +1,10 @@
 // qv-reg — the registry tool of the Linux stand-in, in the syntax of the
-// system's `reg` (see platform/linux/reg_tool.h).
+// system's `reg` (see tools/reg_tool.h).
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/linux/reg_tool.h"
+#include "tools/reg_tool.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

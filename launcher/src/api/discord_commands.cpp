@@ -25,7 +25,8 @@ std::string text_member(const json& reply, const char* key) {
 }
 
 // The bodies and replies are built outside the coroutine: GCC 12 cannot
-// compile brace-initialised JSON from string literals inside one.
+// compile brace-initialised JSON from string literals inside one
+// (runtime/gcc12.md).
 json start_body(const Pkce& pkce, std::uint16_t port) { return json{{"challenge", pkce.challenge}, {"port", port}}; }
 
 json finish_body(const std::string& ticket, const Pkce& pkce) {

@@ -66,7 +66,7 @@ std::unique_ptr<CancelHandle> DiscordListener::cancel_handle() {
 
 // The wait itself, on the listener's strand. A plain coroutine function, not
 // a lambda: GCC 12 destroys a coroutine lambda's captures twice when asio
-// moves it.
+// moves it (runtime/gcc12.md).
 Task<WaitOutcome> wait_on_strand(std::shared_ptr<DiscordListener::State> state, ListenerLimits limits) {
   DiscordListener::State& s = *state;
   asio::steady_timer overall(s.strand);

@@ -1,8 +1,9 @@
-// app/dispatch.h — the command handler: the eighteen page commands by name.
+// app/dispatch.h — the command handler: the page commands by name, as
+// listed in the table COMMANDS in dispatch.cpp (the table is the list).
 //
 // A name is compared byte for byte. Commands answered at once run on the
-// calling (main) thread and reply before dispatch_command returns; the ten
-// others become detached tasks on the runtime, which read their arguments,
+// calling (main) thread and reply before dispatch_command returns; the task
+// commands become detached tasks on the runtime, which read their arguments,
 // run the body and reply from a runtime thread. Every handled call gets
 // exactly one reply.
 #pragma once
@@ -21,7 +22,7 @@ Failure command_not_found(std::string_view name);
 
 // `args` is the arguments object as parsed, with the members in which the
 // caller's parser saw a key given twice. Returns false, and does nothing, when
-// the name is not one of the eighteen.
+// the name is not in the table.
 bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWithDuplicates args, Reply reply);
 
 // The arguments inside a parsed request: its member `member` (absent: an

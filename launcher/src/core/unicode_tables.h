@@ -1,5 +1,6 @@
 // core/unicode_tables.h — the generated Unicode tables behind core/text.h.
-// Pure data; any thread. Regenerate with scripts/gen-unicode-tables.
+// Pure data; any thread. The tables are in core/generated/unicode_tables.cpp,
+// written by scripts/gen-unicode-tables.
 #pragma once
 
 #include <cstddef>

@@ -135,7 +135,7 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");
   const std::filesystem::path folder = parent / "QV-GAME";
   // Named, not a temporary in the co_await: GCC 12 destroys such a
-  // converted argument twice.
+  // converted argument twice (runtime/gcc12.md).
   std::function<void()> make_folder = [parent] { platform::make_private_folder(parent, "QV-GAME"); };
   auto installer = co_await download_installer(ctx, game, release->url, std::move(make_folder));
   if (!installer) co_return installer.failure();

@@ -13,8 +13,9 @@ namespace {
 constexpr std::uint32_t kPlainPassAttempts = 24;   // about 6 s
 constexpr std::uint32_t kForcedPassAttempts = 20;  // about 5 s
 
-void end_all(const std::string& exe, KillMode mode) {
-  for (const auto pid : find_game_pids(exe, 0)) kill_process(pid, mode);
+// Errors are ignored: the next lookup tells.
+void end_all(const std::string& exe, platform::EndMode mode) {
+  for (const auto pid : find_game_pids(exe, 0)) platform::end_process(pid, mode);
 }
 
 }  // namespace
@@ -35,9 +36,9 @@ Answer game_launch(const CommandContext&, std::string product_name, std::optiona
 Task<Answer> game_close(const CommandContext&, std::string product_name, std::optional<std::string> exe) {
   const LocalGame game = local_game_info(product_name, exe);
   if (!game.exe || !game.running) co_return ordered_json(false);
-  end_all(*game.exe, KillMode::plain);
+  end_all(*game.exe, platform::EndMode::plain);
   if (co_await wait_for_game_exit(*game.exe, kPlainPassAttempts)) co_return ordered_json(true);
-  end_all(*game.exe, KillMode::forced);
+  end_all(*game.exe, platform::EndMode::forced_with_descendants);
   if (co_await wait_for_game_exit(*game.exe, kForcedPassAttempts)) co_return ordered_json(true);
   co_return fail("ปิด " + product_name + " ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่");
 }

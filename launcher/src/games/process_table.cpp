@@ -75,9 +75,4 @@ Task<bool> wait_for_game_exit(std::string path, std::uint32_t attempts) {
   co_return false;
 }
 
-void kill_process(std::uint32_t pid, KillMode mode) {
-  platform::end_process(pid, mode == KillMode::forced ? platform::EndMode::forced_with_descendants
-                                                     : platform::EndMode::plain);
-}
-
 }  // namespace qv

@@ -33,9 +33,4 @@ std::uint64_t process_table_refreshes();
 // attempt (at once for 0 attempts). A task on the runtime.
 Task<bool> wait_for_game_exit(std::string path, std::uint32_t attempts);
 
-// Ends one process: plainly, or forced with its descendants. Errors are
-// ignored; the next lookup tells. Any thread.
-enum class KillMode { plain, forced };
-void kill_process(std::uint32_t pid, KillMode mode);
-
 }  // namespace qv

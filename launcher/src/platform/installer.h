@@ -42,11 +42,4 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
 Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
                              const std::vector<std::string>& launcher_arguments);
 
-// The launcher's own command-line arguments, without the program path.
-std::vector<std::string> own_arguments();
-
-// Ends the process at once with `status`, after flushing standard output
-// and standard error.
-[[noreturn]] void end_process(int status);
-
 }  // namespace qv::platform

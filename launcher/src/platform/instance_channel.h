@@ -38,7 +38,11 @@ InstanceClaim claim_instance(std::string_view app_id, std::string_view message);
 // Passes each later copy's hand-over to `deliver`, which must not block for
 // long: the later copy gets its acknowledgement once `deliver` returns.
 // Linux calls it on the main thread, through the default GLib main context,
-// from the time that loop runs; Windows on a thread of the channel's. Hand-overs
+// from the time that loop runs: the socket is watched by the loop the window
+// already runs, so no thread is needed and a hand-over lands where the
+// window lives. Windows calls it on a thread of the channel's: the Windows
+// build has no GLib loop, and waiting for a pipe's client blocks, so each
+// hand-over is read and delivered on a thread of the channel's own. Hand-overs
 // that arrived since the claim are delivered too. Does nothing unless this
 // process is the running copy. Once.
 void listen_for_later_copies(std::function<void(Handover)> deliver);

@@ -74,7 +74,7 @@ auto run_blocking_on(BlockingPool& pool, F work) -> Task<Result<std::invoke_resu
   // The initiation below is copied around by asio's coroutine machinery,
   // which GCC 12 gets wrong for captures that own memory (a std::string is
   // freed from the wrong place). It therefore carries only raw pointers;
-  // the job takes ownership of the work.
+  // the job takes ownership of the work. (All such workarounds: runtime/gcc12.md.)
   F* owned = new F(std::move(work));
   BlockingPool* on = &pool;
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<T>)>(

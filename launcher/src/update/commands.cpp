@@ -1,6 +1,6 @@
 #include "update/commands.h"
 
-#include "platform/installer.h"
+#include "platform/this_process.h"
 #include "update/updater.h"
 #include "update/verify.h"
 

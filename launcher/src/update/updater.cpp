@@ -7,6 +7,7 @@
 #include "core/path_text.h"
 #include "platform/installer.h"
 #include "platform/private_files.h"
+#include "platform/this_process.h"
 #include "update/endpoint.h"
 #include "update/progress.h"
 #include "update/zip_reader.h"
@@ -225,7 +226,7 @@ Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
     clean_up();
     return started.failure();
   }
-  platform::end_process(0);
+  platform::end_this_process(0);
 }
 
 }  // namespace qv::update

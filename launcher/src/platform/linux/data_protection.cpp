@@ -11,9 +11,12 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/linux/posix.h"
 
 namespace qv::platform {
 namespace {
+
+using posix::Descriptor;
 
 constexpr std::string_view kFolder = "qv-user-protection";
 constexpr const char* kKeyFile = "master.key";
@@ -23,13 +26,6 @@ constexpr std::string_view kMagic = "QVDP1";
 constexpr std::size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // The key, wiped when it goes out of scope.
 struct Key {

@@ -1,5 +1,5 @@
 #include "platform/desktop.h"
-#include "platform/linux/spawn.h"
+#include "platform/linux/linux_spawn.h"
 #include "platform/thread.h"
 
 #include <gio/gio.h>
@@ -35,18 +35,16 @@ Spawned start(const Argv& argv) {
 // ends with a failure, `fallback` (when given) is started in its place. The
 // child is reaped on a thread of its own so that it never lingers (when no
 // thread can be made it lingers until the launcher ends, without fallback).
-Result<Unit> start_detached(Argv argv, Argv fallback) {
+Result<Unit> start_with_fallback(Argv argv, Argv fallback) {
   const Spawned started = start(argv);
   if (started.error != 0) {
     if (fallback.empty()) return fail(std::system_category().message(started.error));
-    return start_detached(std::move(fallback), {});
+    return start_with_fallback(std::move(fallback), {});
   }
   (void)start_detached_thread([pid = started.pid, fallback = std::move(fallback)]() mutable {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!succeeded && !fallback.empty()) (void)start_detached(std::move(fallback), {});
+    const linux_spawn::Waited waited = linux_spawn::wait_for_child(pid);
+    const bool succeeded = WIFEXITED(waited.status) && WEXITSTATUS(waited.status) == 0;
+    if (!succeeded && !fallback.empty()) (void)start_with_fallback(std::move(fallback), {});
   });
   return Unit{};
 }
@@ -79,11 +77,11 @@ Argv file_manager_call(std::string_view method, const std::filesystem::path& pat
 }  // namespace
 
 Result<Unit> show_file_in_file_manager(const std::filesystem::path& file) {
-  return start_detached(file_manager_call("ShowItems", file), {"xdg-open", file.parent_path().string()});
+  return start_with_fallback(file_manager_call("ShowItems", file), {"xdg-open", file.parent_path().string()});
 }
 
 Result<Unit> open_folder(const std::filesystem::path& folder) {
-  return start_detached(file_manager_call("ShowFolders", folder), {"xdg-open", folder.string()});
+  return start_with_fallback(file_manager_call("ShowFolders", folder), {"xdg-open", folder.string()});
 }
 
 Result<Unit> open_url_in_browser(std::string_view url) {

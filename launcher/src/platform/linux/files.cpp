@@ -10,11 +10,12 @@
 #include <system_error>
 
 #include "core/text.h"
+#include "platform/linux/posix.h"
 
 namespace qv::platform {
 namespace {
 
-std::string error_text(int error) { return std::system_category().message(error); }
+using posix::error_text;
 
 // A text the system may be given as a path.
 bool usable(std::string_view path) {

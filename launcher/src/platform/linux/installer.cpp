@@ -1,5 +1,5 @@
 #include "platform/installer.h"
-#include "platform/linux/spawn.h"
+#include "platform/linux/linux_spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/installer_command.h"
 #include "platform/folders.h"
@@ -50,30 +48,6 @@ Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind
   const Spawned started = spawn_program(argv_text, {.session = Session::own});
   if (started.error != 0) return system_failure(started.error);
   return Unit{};
-}
-
-std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<std::string> out;
-  size_t start = 0;
-  bool first = true;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    if (!first) out.push_back(all.substr(start, end - start));
-    first = false;
-    start = end + 1;
-  }
-  return out;
-}
-
-void end_process(int status) {
-  // Only the output streams: flushing all would wait for the lock of a
-  // standard input that another thread is blocked reading.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::_exit(status);
 }
 
 }  // namespace qv::platform

@@ -10,17 +10,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/posix.h"
+
 namespace qv::platform {
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using posix::Descriptor;
+using posix::error_text;
 
 // The page cache sizes its blocks by the write: one call for a whole
 // installer asks for the largest blocks, which the system must first gather

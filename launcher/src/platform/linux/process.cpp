@@ -1,5 +1,5 @@
 #include "platform/process.h"
-#include "platform/linux/spawn.h"
+#include "platform/linux/linux_spawn.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,13 +18,14 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/linux/posix.h"
 
 extern char** environ;
 
 namespace qv::platform {
 namespace {
 
-std::string error_text(int error) { return std::strerror(error); }
+using posix::error_text;
 
 std::optional<std::uint32_t> pid_from_name(std::string_view name) {
   std::uint32_t pid = 0;
@@ -104,23 +105,6 @@ Result<Unit> check_start(std::string_view program, const std::vector<std::string
   return Unit{};
 }
 
-// In a forked child, before exec: only async-signal-safe calls.
-void reset_child_signals() {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-void null_standard_descriptors() {
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null < 0) return;
-  for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-  if (null > 2) ::close(null);
-}
-
 }  // namespace
 
 std::vector<ProcessEntry> list_processes() {
@@ -140,58 +124,10 @@ Result<Unit> start_detached(std::string_view program, const std::vector<std::str
   if (auto ok = check_start(program, args); !ok) return ok;
   if (!passable(working_folder)) return fail(error_text(ENOENT));
   Argv argv(program, args);
-  const std::string folder(working_folder);
-
-  // The grandchild reports a failed chdir or exec through this pipe; a
-  // successful exec closes it unseen.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return fail(error_text(errno));
-
-  // Two forks: the middle child starts a new session, forks the program and
-  // ends at once, so the program is nobody's child here and never lingers
-  // as a zombie of the launcher.
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    const int e = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return fail(error_text(e));
-  }
-  if (middle == 0) {
-    ::close(report[0]);
-    ::setsid();
-    const pid_t program_pid = ::fork();
-    if (program_pid != 0) ::_exit(program_pid < 0 ? 1 : 0);
-    reset_child_signals();
-    null_standard_descriptors();
-    // Keep only the report pipe (as descriptor 3) beyond the standard three.
-    if (report[1] != 3) {
-      ::dup2(report[1], 3);
-      ::close(report[1]);
-    }
-    ::fcntl(3, F_SETFD, FD_CLOEXEC);
-    ::closefrom(4);
-    int error = 0;
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) error = errno;
-    if (error == 0) {
-      ::execve(argv.pointers[0], argv.pointers.data(), environ);
-      error = errno;
-    }
-    [[maybe_unused]] const ssize_t n = ::write(3, &error, sizeof error);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof error) && error != 0) return fail(error_text(error));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(error_text(EAGAIN));
+  using namespace linux_spawn;
+  const Spawned started =
+      spawn_program(argv.items, {.parent = Parent::none, .working_folder = std::string(working_folder)});
+  if (started.error != 0) return fail(error_text(started.error));
   return Unit{};
 }
 
@@ -200,12 +136,9 @@ Result<int> run_and_wait(std::string_view program, const std::vector<std::string
   Argv argv(program, args);
   const linux_spawn::Spawned started = linux_spawn::spawn_program(argv.items, {});
   if (started.error != 0) return fail(error_text(started.error));
-  const pid_t pid = started.pid;
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail(error_text(errno));
-  }
+  const linux_spawn::Waited waited = linux_spawn::wait_for_child(started.pid);
+  if (waited.error != 0) return fail(error_text(waited.error));
+  const int status = waited.status;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;

@@ -8,17 +8,13 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/linux/posix.h"
 #include "platform/temporary_name.h"
 
 namespace qv::platform {
 namespace {
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using posix::Descriptor;
 
 bool write_all(int fd, std::string_view bytes) {
   for (std::size_t done = 0; done < bytes.size();) {

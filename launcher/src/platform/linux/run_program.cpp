@@ -1,5 +1,5 @@
 #include "platform/run_program.h"
-#include "platform/linux/spawn.h"
+#include "platform/linux/linux_spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>

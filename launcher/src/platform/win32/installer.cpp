@@ -1,7 +1,6 @@
 #include "platform/installer.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,26 +67,6 @@ Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind
   if (kind == PackageKind::windows_installer)
     return shell_open(utf8_from_wide(system_msiexec()), msiexec_command_tail(package, launcher_arguments));
   return shell_open(package, installer_command_tail(launcher_arguments));
-}
-
-std::vector<std::string> own_arguments() {
-  int count = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<std::string> out;
-  if (argv == nullptr) return out;
-  for (int i = 1; i < count; ++i) out.push_back(utf8_from_wide(argv[i]));
-  ::LocalFree(argv);
-  return out;
-}
-
-void end_process(int status) {
-  // Only the output streams: flushing all would wait for the lock of a
-  // standard input that another thread is blocked reading.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // At once, as other systems' _exit: no static destructor races a worker.
-  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
-  std::_Exit(status);
 }
 
 }  // namespace qv::platform

@@ -12,8 +12,10 @@
 #include "shell/gtk/main_queue.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
-#include "shell/gtk/test_ca.h"
 #include "shell/gtk/tooltips.h"
+#ifdef QV_TEST_BUILD
+#include "shell/gtk/test_build/test_ca.h"
+#endif
 
 namespace qv::shell {
 namespace {
@@ -257,13 +259,16 @@ Result<Unit> open_main_window(Options options) {
   current() = w;
 
   const std::string page = app_url(ws.page);
-  if (w->options.test_ca_file.empty()) {
-    webkit_web_view_load_uri(w->view, page.c_str());
-  } else {
+#ifdef QV_TEST_BUILD
+  if (!w->options.test_ca_file.empty()) {
     // The page's pictures come from those servers: trusted before it loads.
     trust_test_ca_later(w->view, w->options.test_ca_file);
     trust_test_ca(webkit_web_view_get_context(w->view), w->options.test_ca_file, w->options.test_ca_servers,
                   [w, page] { webkit_web_view_load_uri(w->view, page.c_str()); });
+  } else
+#endif
+  {
+    webkit_web_view_load_uri(w->view, page.c_str());
   }
   gtk_widget_show_all(GTK_WIDGET(w->window));
   gtk_window_present(w->window);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/reg_tool.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
+#include "tools/reg_tool.h"
 
 namespace qv::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/test_commands.h"
+#include "app/test_build/test_commands.h"
 
 #include <string>
 #include <utility>
@@ -8,9 +8,6 @@
 #include "runtime/runtime.h"
 
 namespace qv {
-
-#ifdef QV_TEST_BUILD
-
 namespace {
 
 Task<void> emit_then_answer(const CommandContext& ctx, std::string event, ordered_json payload, Reply reply) {
@@ -45,13 +42,5 @@ bool dispatch_test_command(const CommandContext& ctx, std::string_view name, con
   spawn_detached(emit_then_answer(ctx, std::move(event), as_answer(payload.value_or(json())), reply));
   return true;
 }
-
-#else
-
-bool dispatch_test_command(const CommandContext&, std::string_view, const JsonWithDuplicates&, const Reply&) {
-  return false;
-}
-
-#endif
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// shell/gtk/test_ca.h — test builds: the web view trusts what the run's test
+// shell/gtk/test_build/test_ca.h — test builds: the web view trusts what the run's test
 // CA signed, as the back end does. WebKitGTK 4.1 takes no CA of its own, only
 // a certificate allowed for a host: so each named server's certificate is
 // fetched, verified against the CA (chain, expiry, the host's name) and, when

@@ -1,4 +1,4 @@
-// platform/linux/reg_tool.h — the command line of qv-reg, the stand-in of
+// tools/reg_tool.h — the command line of qv-reg, the stand-in of
 // the system's `reg` tool over the file-backed registry. Installers,
 // uninstallers and tests use it to add, query and delete entries.
 //

@@ -1,4 +1,4 @@
-#include "platform/linux/reg_tool.h"
+#include "tools/reg_tool.h"
 
 #include <charconv>
 #include <istream>

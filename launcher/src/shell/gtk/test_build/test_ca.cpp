@@ -1,4 +1,4 @@
-#include "shell/gtk/test_ca.h"
+#include "shell/gtk/test_build/test_ca.h"
 
 #include <gio/gio.h>
 
