@@ -389,7 +389,10 @@ class MainFlows(window_test.RealWindow):
         with self.subTest("the picture viewer covers what lies beneath it"):
             self.until("the count", "document.getElementById('lbCount').textContent.trim() === '1 / 2'")
             image = self.shot("viewer")
-            self.assertLessEqual(self.show_through("#lightbox", "#app", image), 2)
+            # The picture inside differs by a few levels between two frames
+            # of a loaded machine (4 seen on 2 cores); the pill beneath read
+            # through by 15.
+            self.assertLessEqual(self.show_through("#lightbox", "#app", image), 6)
         self.click("#lbClose")
         self.until("the viewer closed", "document.getElementById('lightbox').getClientRects().length === 0")
 

@@ -43,6 +43,11 @@ std::size_t BlockingPool::threads() const {
   return threads_;
 }
 
+std::size_t BlockingPool::idle_threads() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
 void BlockingPool::serve() {
   std::unique_lock lock(mutex_);
   while (true) {

@@ -65,7 +65,8 @@ class BlockingPool {
   // system's text for the failure.
   void submit(std::unique_ptr<BlockingJob> job);
 
-  std::size_t threads() const;  // alive now, busy or idle
+  std::size_t threads() const;       // alive now, busy or idle
+  std::size_t idle_threads() const;  // waiting for a job now
 
  private:
   void serve();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,14 +88,20 @@ void expect_values(const std::vector<Result<int>>& out, const std::vector<PoolJo
   }
 }
 
-// Waits for the pool to shrink to `n` threads; the retirement timer is the
-// pool's, the deadline only ends a test that would otherwise hang.
-bool shrinks_to(const BlockingPool& pool, std::size_t n) {
+// Waits until `reached` holds for the pool; the deadline only ends a test
+// that would otherwise hang.
+bool eventually(const std::function<bool()>& reached) {
   for (const auto give_up = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < give_up;) {
-    if (pool.threads() == n) return true;
+    if (reached()) return true;
     std::this_thread::sleep_for(5ms);
   }
   return false;
+}
+
+// Waits for the pool to shrink to `n` threads; the retirement timer is the
+// pool's.
+bool shrinks_to(const BlockingPool& pool, std::size_t n) {
+  return eventually([&] { return pool.threads() == n; });
 }
 
 TEST(BlockingPool, GrowsForJobsThatHoldTheirThreadsAndRetiresTheExtraOnesWhenIdle) {
@@ -140,7 +147,9 @@ TEST(BlockingPool, AThreadThatCannotBeMadeFailsOnlyItsOwnJob) {
   EXPECT_EQ(third[0].failure().message, "Resource temporarily unavailable");
   expect_values(held, held_jobs);
   EXPECT_EQ(pool->threads(), 2u);
-  // Now idle, they serve without a new thread.
+  // Now idle, they serve without a new thread. A job's answer can arrive
+  // before its thread is back waiting, so wait for both to be.
+  ASSERT_TRUE(eventually([&] { return pool->idle_threads() == 2; }));
   const std::vector<PoolJob> later = {{13, false}, {14, false}};
   expect_values(run_all(*pool, later, gate), later);
 }
