@@ -59,10 +59,12 @@ fuzz: setup
 	./scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_ARGS)
 
 # The page's own tests are left out: they run in node and Chromium, with no
-# native code of ours.
+# native code of ours. An allocation that cannot be had returns nothing, as
+# the system's allocator does: the body buffers report it as their failure
+# instead of ending the process, and the tests check that.
 sanitize: setup
 	./scripts/configure sanitize $(SANITIZE_BUILD)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -E '^page-'
