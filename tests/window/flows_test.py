@@ -388,6 +388,10 @@ class MainFlows(window_test.RealWindow):
         self.shown("#lightbox")
         with self.subTest("the picture viewer covers what lies beneath it"):
             self.until("the count", "document.getElementById('lbCount').textContent.trim() === '1 / 2'")
+            # The picture must be in before the two frames are compared, or
+            # its arrival between them reads as show-through.
+            self.until("the picture", "(() => { const i = document.getElementById('lbImg');"
+                       " return i.complete && i.naturalWidth > 0 && i.decode().then(() => true, () => false); })()")
             image = self.shot("viewer")
             # The picture inside differs by a few levels between two frames
             # of a loaded machine (4 seen on 2 cores); the pill beneath read
