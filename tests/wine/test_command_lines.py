@@ -38,6 +38,8 @@ class SystemTools(WindowsTestCase):
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo Game"}))
         wait_until(lambda: self.started(exe), "the game noted its start")
         [pid] = self.started(exe)
+        # The launcher reads a process list up to a second old: close once it sees the game.
+        wait_until(lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], "the launcher sees the game")
         # The recorder ends nothing, so both passes run and the launcher gives up.
         self.assertEqual(h.error("game_close", {"productName": "Demo Game"}),
                          "ปิด Demo Game ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
