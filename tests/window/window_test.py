@@ -598,8 +598,10 @@ class RunLauncher(unittest.TestCase):
         found = []
         for entry in filter(str.isdigit, os.listdir("/proc")):
             try:
-                with open("/proc/%s/stat" % entry) as f:
-                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                # Bytes: a process name is cut at 15 bytes, which can split a
+                # Thai letter (the suites run games and installers with Thai names).
+                with open("/proc/%s/stat" % entry, "rb") as f:
+                    if f.read().rsplit(b")", 1)[1].split()[0] == b"Z":
                         continue
                 with open("/proc/%s/environ" % entry, "rb") as f:
                     if ("TMPDIR=" + tmp).encode() in f.read().split(b"\0"):
