@@ -83,7 +83,12 @@ class LauncherUpdateTest(HostTestCase):
         Wine) raw line after the program of the started installer."""
         record = self.record_file(host)
         deadline = time.monotonic() + wait
-        while not record.exists():
+
+        def written():
+            # A Windows recorder's line is whole once its "\n" is there: the
+            # file can exist a moment before.
+            return record.exists() and (self.platform.name == "linux" or record.read_bytes().endswith(b"\n"))
+        while not written():
             if time.monotonic() > deadline:
                 self.fail("the installer did not run")
             time.sleep(0.05)
