@@ -48,23 +48,74 @@ void write_text(const J& value, std::string& out) {
   }
 }
 
+// Reads a text's structure before it is parsed: how deep it nests and,
+// when asked, which objects hold a key twice. The library's parser with a
+// callback, which could do this in the same pass, looks through the whole
+// enclosing array each time an object in it ends, so an array of many
+// objects (a large catalogue, a registry store of many keys) took time that
+// grew with the square of its length. A walk of its own and a plain parse
+// after it are both linear.
+class StructureWalk final : public json::json_sax_t {
+ public:
+  explicit StructureWalk(JsonWithDuplicates* noting) : noting_(noting) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(json::number_integer_t) override { return true; }
+  bool number_unsigned(json::number_unsigned_t) override { return true; }
+  bool number_float(json::number_float_t, const json::string_t&) override { return true; }
+  bool string(json::string_t&) override { return true; }
+  bool binary(json::binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    if (noting_) open_keys_.emplace_back();
+    return open();
+  }
+  bool end_object() override {
+    if (noting_) open_keys_.pop_back();
+    return close();
+  }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool key(json::string_t& key) override {
+    if (!noting_) return true;
+    // `depth_` counts the containers around the key, its own object included.
+    if (depth_ == 1) {
+      top_member_ = key;
+      second_member_.clear();
+    } else if (depth_ == 2) {
+      second_member_ = key;
+    }
+    if (!open_keys_.back().insert(key).second) {
+      noting_->members_with_duplicate_keys.insert(top_member_);
+      if (depth_ > 2 && !second_member_.empty())
+        noting_->members_with_duplicate_keys.insert(top_member_ + "/" + second_member_);
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // Once too deep the walk stops: nothing more is read or built.
+  bool open() { return ++depth_ <= MAX_JSON_DEPTH; }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  JsonWithDuplicates* noting_;
+  int depth_ = 0;
+  std::vector<std::set<std::string>> open_keys_;
+  std::string top_member_, second_member_;  // the members being read at depths 1 and 2
+};
+
 // The one parse of outside text. The library's parser does not recurse, so a
 // deep text costs no stack while it is read; the limit is for what is done
-// with the value afterwards. Once too deep, nothing more is built.
-std::optional<json> parse_within_depth(std::string_view text, const json::parser_callback_t& watch) {
-  bool too_deep = false;
-  const json::parser_callback_t bounded = [&](int depth, json::parse_event_t event, json& parsed) {
-    if (too_deep) return false;
-    // `depth` counts the containers around this one.
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= MAX_JSON_DEPTH) {
-      too_deep = true;
-      return false;
-    }
-    return watch ? watch(depth, event, parsed) : true;
-  };
-  json value = json::parse(text.begin(), text.end(), bounded, false);
-  if (too_deep || value.is_discarded()) return std::nullopt;
+// with the value afterwards.
+std::optional<json> parse_within_depth(std::string_view text, JsonWithDuplicates* noting) {
+  StructureWalk walk(noting);
+  if (!json::sax_parse(text.begin(), text.end(), &walk)) return std::nullopt;
+  json value = json::parse(text.begin(), text.end(), nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
@@ -97,36 +148,7 @@ std::optional<json> parse_json(std::string_view text) { return parse_within_dept
 
 std::optional<JsonWithDuplicates> parse_json_noting_duplicates(std::string_view text) {
   JsonWithDuplicates out;
-  std::vector<std::set<std::string>> open_objects;
-  std::string top_member, second_member;  // the members being read at depths 1 and 2
-  const json::parser_callback_t watch = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        std::string key = parsed.get<std::string>();
-        if (depth == 1) {
-          top_member = key;
-          second_member.clear();
-        } else if (depth == 2) {
-          second_member = key;
-        }
-        if (!open_objects.empty() && !open_objects.back().insert(key).second) {
-          out.members_with_duplicate_keys.insert(top_member);
-          if (depth > 2 && !second_member.empty()) out.members_with_duplicate_keys.insert(top_member + "/" + second_member);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
-  auto value = parse_within_depth(text, watch);
+  auto value = parse_within_depth(text, &out);
   if (!value) return std::nullopt;
   out.value = std::move(*value);
   return out;
