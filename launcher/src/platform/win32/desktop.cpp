@@ -7,7 +7,7 @@
 #include "core/command_line.h"
 #include "core/path_text.h"
 #include "platform/win32/shell_open.h"
-#include "platform/win32/spawn.h"
+#include "platform/win32/win32_spawn.h"
 #include "platform/win32/wide.h"
 
 namespace qv::platform {

@@ -4,7 +4,7 @@
 #include <tlhelp32.h>
 
 #include "platform/run_program.h"
-#include "platform/win32/spawn.h"
+#include "platform/win32/win32_spawn.h"
 #include "platform/win32/wide.h"
 
 namespace qv::platform {

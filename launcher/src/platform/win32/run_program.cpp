@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/spawn.h"
+#include "platform/win32/win32_spawn.h"
 #include "platform/win32/wide.h"
 
 namespace qv::platform {

@@ -1,4 +1,4 @@
-#include "platform/win32/spawn.h"
+#include "platform/win32/win32_spawn.h"
 
 #include "core/command_line.h"
 #include "core/windows_path.h"

@@ -1,4 +1,4 @@
-// platform/win32/spawn.h — the one way this layer starts a program: from an
+// platform/win32/win32_spawn.h — the one way this layer starts a program: from an
 // absolute path, with a command line made by the quoting rule every C
 // runtime splits back into the same arguments, and without inheriting any
 // handle of ours (a game, installer or tool that kept the single-instance
