@@ -3,11 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+
+#include "core/text.h"
 
 namespace qv {
 namespace {
@@ -21,12 +22,6 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -87,7 +82,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (!line.empty()) {
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
-      std::string name = lower(trim(line.substr(0, colon)));
+      std::string name = ascii_lower(trim(line.substr(0, colon)));
       std::string value(trim(line.substr(colon + 1)));
       if (name == "content-length") t.block.content_length = parse_length(value);
       t.block.headers.emplace_back(std::move(name), std::move(value));

@@ -2,6 +2,7 @@
 // any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -17,6 +18,15 @@ bool is_control_character(char32_t c);
 // The text without white space at either end. Bytes that are not valid UTF-8
 // are never white space, so a broken sequence stays in the result.
 std::string_view trim_unicode_space(std::string_view text);
+
+// ASCII letters lower-cased and every other byte kept: for the words of
+// protocols (schemes, header names, drive letters), which neither the
+// locale nor Unicode's rules may change.
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view text);
+
+// True when `text` begins with `prefix`, ASCII letters compared without case.
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
 
 // True for text that is empty or only white space.
 bool is_blank(std::string_view text);

@@ -1,5 +1,6 @@
 #include "core/url.h"
 
+#include "core/text.h"
 #include "core/utf8.h"
 
 namespace qv {
@@ -27,7 +28,7 @@ std::optional<Url> parse_url(std::string_view text) {
   for (char c : scheme)
     if (!is_scheme_char(c)) return std::nullopt;
   Url url;
-  for (char c : scheme) url.scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  url.scheme = ascii_lower(scheme);
   std::string_view rest = text.substr(colon + 3);
   if (const size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
   if (const size_t q = rest.find('?'); q != std::string_view::npos) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "core/unicode_tables.h"
 
 namespace qv {
@@ -136,10 +137,7 @@ std::string lower_case(std::string_view text) {
   // Paths and names are nearly always plain ASCII, which needs no decoding
   // (the process list lower-cases hundreds of paths at each refresh).
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
+    return ascii_lower(text);
   }
   const std::u32string chars = decode_utf8(text);
   std::u32string out;

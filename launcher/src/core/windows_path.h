@@ -6,8 +6,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
+
+// Windows reads a backslash and "/" alike.
+inline constexpr std::string_view kWindowsSeparators = "\\/";
+bool is_windows_separator(char c);
+
+// True when the path begins with a drive, "C:" (the letter an ASCII letter).
+bool starts_with_drive(std::string_view path);
+
+// The parts of a Windows path, split at both separators, without the empty
+// and "." ones.
+std::vector<std::string_view> windows_path_parts(std::string_view path);
 
 // A path that names one place whatever the current drive and folder:
 // "C:\..." or "C:/..." (the drive letter an ASCII letter), or one beginning

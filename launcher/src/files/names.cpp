@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "core/windows_path.h"
 #include "core/utf8.h"
 
 namespace qv {
@@ -43,19 +44,10 @@ void avoid_device_name(std::u32string& name) {
 // empty and "." components are skipped. Nothing when no component is left or
 // the last one is "..".
 std::optional<std::string_view> last_component(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')))
-    path.remove_prefix(2);
-  std::optional<std::string_view> last;
-  size_t end = 0;
-  for (size_t start = 0; start <= path.size(); start = end + 1) {
-    end = std::min(path.find_first_of("/\\", start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    if (part.empty() || part == ".") continue;
-    last = part;
-  }
-  if (last && *last == "..") return std::nullopt;
-  return last;
+  if (starts_with_drive(path)) path.remove_prefix(2);
+  const auto parts = windows_path_parts(path);
+  if (parts.empty() || parts.back() == "..") return std::nullopt;
+  return parts.back();
 }
 
 // Where the extension starts: after the last "." that has text before it.

@@ -1,15 +1,10 @@
 #include "files/picture_paths.h"
 
-#include <vector>
+#include "core/text.h"
+#include "core/windows_path.h"
 
 namespace qv {
 namespace {
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 enum class RootKind { relative, linux_root, two_separators, drive };
 
@@ -20,18 +15,18 @@ struct Root {
 };
 
 Root root_of(std::string_view path) {
-  if (path.size() >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && is_separator(path[2]))
+  if (path.size() >= 3 && starts_with_drive(path) && is_windows_separator(path[2]))
     return {RootKind::drive, path[0], path.substr(3)};
-  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]))
+  if (path.size() >= 2 && is_windows_separator(path[0]) && is_windows_separator(path[1]))
     return {RootKind::two_separators, 0, path.substr(2)};
-  if (!path.empty() && is_separator(path[0])) return {RootKind::linux_root, 0, path.substr(1)};
+  if (!path.empty() && is_windows_separator(path[0])) return {RootKind::linux_root, 0, path.substr(1)};
   return {};
 }
 
 bool same_root(const Root& path, const Root& base) {
   switch (base.kind) {
     case RootKind::drive:
-      return path.kind == RootKind::drive && upper(path.drive) == upper(base.drive);
+      return path.kind == RootKind::drive && ascii_lower(path.drive) == ascii_lower(base.drive);
     case RootKind::two_separators:
       return path.kind == RootKind::two_separators;
     case RootKind::linux_root:
@@ -43,17 +38,6 @@ bool same_root(const Root& path, const Root& base) {
   return false;
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> out;
-  size_t end = 0;
-  for (size_t start = 0; start <= path.size(); start = end + 1) {
-    end = std::min(path.find_first_of("/\\", start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") out.push_back(part);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> path_inside(std::string_view path, std::string_view base) {
@@ -61,8 +45,8 @@ std::optional<std::string> path_inside(std::string_view path, std::string_view b
   const Root base_root = root_of(base);
   const Root path_root = root_of(path);
   if (!same_root(path_root, base_root)) return std::nullopt;
-  const auto want = components(base_root.rest);
-  const auto have = components(path_root.rest);
+  const auto want = windows_path_parts(base_root.rest);
+  const auto have = windows_path_parts(path_root.rest);
   if (have.size() < want.size()) return std::nullopt;
   for (size_t i = 0; i < want.size(); ++i)
     if (have[i] != want[i]) return std::nullopt;

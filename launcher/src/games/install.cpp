@@ -1,7 +1,6 @@
 #include "games/install.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "api/http_client.h"
 #include "core/minisign.h"
 #include "core/path_text.h"
+#include "core/text.h"
 #include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
@@ -33,13 +33,7 @@ constexpr int max_redirects = 10;
 // refused before anything is sent, with a text that says so (the client's
 // own refusal reads as a network failure). The scheme's letter case does not
 // matter to the client, so it does not here.
-bool has_https_scheme(std::string_view url) {
-  constexpr std::string_view scheme = "https://";
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-  return true;
-}
+bool has_https_scheme(std::string_view url) { return starts_with_ignoring_ascii_case(url, "https://"); }
 
 struct Download {
   HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature

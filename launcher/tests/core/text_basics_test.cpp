@@ -42,6 +42,25 @@ TEST(Text, Utf8RefusesMalformedSequences) {
   }
 }
 
+TEST(Text, AsciiLowerCasingLeavesEveryOtherByte) {
+  // A single-byte locale would lower-case the bytes of "É" or "Ü" as letters
+  // of its own, breaking the UTF-8 they belong to.
+  EXPECT_EQ(ascii_lower("HTTPS://Café.ÉXAMPLE/Ü"), "https://café.Éxample/Ü");
+  EXPECT_EQ(ascii_lower(std::string("A\0Z@[`{", 8)), std::string("a\0z@[`{", 8));
+  const struct {
+    const char* text;
+    const char* prefix;
+    bool starts;
+  } cases[] = {
+      {"HTTPS://x", "https://", true}, {"hTtPs://", "https://", true}, {"https:/", "https://", false},
+      {"http://x", "https://", false}, {"\xc3\x89x", "\xc3\xa9", false}, {"", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(starts_with_ignoring_ascii_case(c.text, c.prefix), c.starts);
+  }
+}
+
 TEST(Base64, StrictStandardDecoding) {
   const struct {
     std::string in;

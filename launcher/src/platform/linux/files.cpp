@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/path_parts.h"
 #include "core/text.h"
 #include "platform/linux/posix.h"
 
@@ -77,21 +78,12 @@ bool is_absolute_path(std::string_view path) { return !path.empty() && path.fron
 
 bool stays_inside(std::string_view name) {
   if (name.empty() || is_absolute_path(name)) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    if (name.substr(start, end - start) == "..") return false;
-    start = end + 1;
-  }
+  for (const auto part : path_parts(name, "/"))
+    if (part == "..") return false;
   return true;
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (!out.empty() && out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
+std::string join_path(std::string_view folder, std::string_view name) { return join_with_separator(folder, name, '/'); }
 
 std::string folder_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');

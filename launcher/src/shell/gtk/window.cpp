@@ -1,11 +1,11 @@
 #include "shell/gtk/window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "core/text.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/input.h"
@@ -38,9 +38,8 @@ LoopEnd& loop_end() {
 std::string lower_scheme_of(std::string_view url) {
   char* scheme = g_uri_parse_scheme(std::string(url).c_str());
   if (scheme == nullptr) return {};
-  std::string out(scheme);
+  std::string out = ascii_lower(scheme);
   g_free(scheme);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
