@@ -46,12 +46,6 @@ Task<void> read_into(PiecesStream& stream, asio::steady_timer& deadline, std::op
 }
 
 TEST(RequestReader, ReadsPiecesUntilTheLineIsWhole) {
-#ifdef _WIN32
-  // Not understood yet: under Wine the mingw-w64 build of this test ends in a
-  // read of address 1 inside the piece stream's completion. The reader itself
-  // runs under Wine in the Discord sign-in's command tests.
-  GTEST_SKIP() << "the piece stream crashes in the mingw-w64 build under Wine (cause not found)";
-#endif
   const std::string a(5000, 'a'), b(5000, 'b');
   const struct {
     const char* name;
@@ -72,9 +66,13 @@ TEST(RequestReader, ReadsPiecesUntilTheLineIsWhole) {
       {"connection lost midway", {"GET /qv-call"}, asio::error::connection_reset, std::nullopt, 2},
       {"no line end within the limit", {a, b}, asio::error::eof, a + b.substr(0, MAX_REQUEST_BYTES - a.size()), 2},
   };
+  // One context for every case, as the launcher has one for its life: in the
+  // mingw-w64 build under Wine, a second context made after the first was
+  // destroyed ended in a read of address 1 in its timer queues.
+  asio::io_context io;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    asio::io_context io;
+    io.restart();
     PiecesStream stream{io.get_executor(), c.pieces, c.after};
     asio::steady_timer deadline(io);
     deadline.expires_after(std::chrono::hours(1));
