@@ -12,16 +12,21 @@ import pathlib
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
+from harness import wait_until  # noqa: E402
 
 BIN = pathlib.Path(os.environ.get("QV_BIN_DIR", pathlib.Path(__file__).parent / "../../build/bin"))
 GAME = pathlib.Path(os.environ.get("QV_TEST_GAME", BIN.parent / "tests/games/qv-test-game"))
 QV_REG = BIN / "qv-reg"
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 PR_SET_CHILD_SUBREAPER = 36
+WAIT = 20  # seconds; only a hung test waits this long
 
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
@@ -56,15 +61,6 @@ def zombie_children(parent):
             if st and st[0] == "Z" and st[1] == parent:
                 out.append(int(entry))
     return out
-
-
-def wait_until(predicate, what, tries=200):
-    """Polls up to about 20 s; a bound against hanging, not a timing claim."""
-    for _ in range(tries):
-        if predicate():
-            return
-        time.sleep(0.1)
-    raise AssertionError("never happened: " + what)
 
 
 class Host:
@@ -140,7 +136,7 @@ class GamesTest(unittest.TestCase):
         # Games ended here or by the host came back to us: reap them.
         for pid in zombie_children(os.getpid()):
             os.waitpid(pid, 0)
-        wait_until(lambda: not zombie_children(os.getpid()), "all children reaped")
+        wait_until("all children reaped", lambda: not zombie_children(os.getpid()), WAIT)
         self.tmp.cleanup()
 
     # -- fixtures --
@@ -238,7 +234,7 @@ class LocalState(GamesTest):
         shutil.copy(exe, self.root / "Copy" / "demo.exe")
         game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
         try:
-            wait_until(lambda: pids_running(exe), "the game runs")
+            wait_until("the game runs", lambda: pids_running(exe), WAIT)
             h = self.host()  # a new host's first read takes a fresh list
             cases = [(str(exe.parent / "DEMO.EXE"), True), (str(exe), True),
                      (str(self.root / "Elsewhere" / "demo.exe"), True),
@@ -258,11 +254,11 @@ class LocalState(GamesTest):
         self.assertFalse(h.ok("game_local", productName="Demo")["running"])  # refreshes the list
         game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
         try:
-            wait_until(lambda: pids_running(exe), "the game runs")
+            wait_until("the game runs", lambda: pids_running(exe), WAIT)
             running = h.ok("game_local", productName="Demo")["running"]
             if time.monotonic() - began < 0.9:
                 self.assertFalse(running, "a game started since the last refresh is not seen yet")
-            wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "seen once the list is old")
+            wait_until("seen once the list is old", lambda: h.ok("game_local", productName="Demo")["running"], WAIT)
         finally:
             game.kill()
             game.wait()
@@ -273,12 +269,12 @@ class Launch(GamesTest):
         exe = self.add_game(product="Demo Game")
         h = self.host()
         self.assertIsNone(h.ok("game_launch", productName="Demo Game", exe="demo.exe"))
-        wait_until(lambda: self.started_pids(exe), "the game noted its start in its own folder")
+        wait_until("the game noted its start in its own folder", lambda: self.started_pids(exe), WAIT)
         [pid] = self.started_pids(exe)
         self.assertEqual(pids_running(exe), [pid])
         self.assertNotEqual(proc_stat(pid)[2], proc_stat(h.proc.pid)[2], "the game runs in a session of its own")
 
-        wait_until(lambda: h.ok("game_local", productName="Demo Game")["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", productName="Demo Game")["running"], WAIT)
         self.assertEqual(h.error("game_launch", productName="Demo Game", exe="demo.exe"), "เกมนี้เปิดอยู่แล้ว")
         self.assertEqual(self.started_pids(exe), [pid], "no second copy")
         self.assertEqual(zombie_children(h.proc.pid), [])
@@ -295,7 +291,7 @@ class Launch(GamesTest):
         self.set_value("Demo", "DisplayIcon", f'"{linked / exe.name}",0')
         h = self.host()
         self.assertIsNone(h.ok("game_launch", productName="Demo"))
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", productName="Demo")["running"], WAIT)
         self.assertEqual(h.ok("game_local", productName="Demo")["exe"], str(linked / exe.name))
         self.assertEqual(h.error("game_launch", productName="Demo"), "เกมนี้เปิดอยู่แล้ว")
         self.assertEqual(len(self.started_pids(exe)), 1, "no second copy")
@@ -323,7 +319,7 @@ class Close(GamesTest):
         self.assertIs(h.ok("game_close", productName="Other", exe="demo.exe"), False, "not installed")
         self.assertIsNone(h.ok("game_launch", productName="Demo"))
         # A status read within a second of the launch may reuse the list from before it.
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", productName="Demo")["running"], WAIT)
         self.assertIs(h.ok("game_close", productName="Demo"), True)
         self.assertEqual(pids_running(exe), [])
 
@@ -332,7 +328,7 @@ class Close(GamesTest):
         h = self.host()
         self.assertIsNone(h.ok("game_launch", productName="Demo"))
         # A status read within a second of the launch may reuse the list from before it.
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", productName="Demo")["running"], WAIT)
         self.assertIs(h.ok("game_close", productName="Demo"), True)
         self.assertEqual(pids_running(exe), [])
 
@@ -340,7 +336,7 @@ class Close(GamesTest):
         exe = self.add_game(product="Demo Game", exe_name="stubborn.exe")
         again = Respawner(exe)
         self.respawners.append(again)
-        wait_until(lambda: pids_running(exe), "the game runs")
+        wait_until("the game runs", lambda: pids_running(exe), WAIT)
         h = self.host()
         self.assertEqual(h.error("game_close", productName="Demo Game"),
                          "ปิด Demo Game ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
@@ -385,7 +381,7 @@ class Uninstall(GamesTest):
         self.add_uninstaller("Demo", "exit 0\n")
         (script.parent / "uninstall-ran").unlink()
         self.assertIsNone(h.ok("game_launch", productName="Demo"))
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game runs")
+        wait_until("the game runs", lambda: h.ok("game_local", productName="Demo")["running"], WAIT)
         self.assertEqual(h.error("game_uninstall", productName="Demo"), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
         self.assertFalse((script.parent / "uninstall-ran").exists(), "the uninstaller was not started")
         self.assertEqual(len(pids_running(exe)), 1)
