@@ -32,13 +32,15 @@ ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 
 def proc_stat(pid):
-    """(state, ppid, session) of a process, or None when it is gone."""
+    """(state, ppid, session) of a process, or None when it is gone. Read as
+    bytes: the name in it is cut at 15 bytes, which can split a Thai letter
+    of any process on the machine."""
     try:
-        text = pathlib.Path(f"/proc/{pid}/stat").read_text()
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_bytes()
     except OSError:
         return None
-    fields = text[text.rindex(")") + 2:].split()
-    return fields[0], int(fields[1]), int(fields[3])
+    fields = stat[stat.rindex(b")") + 2:].split()
+    return fields[0].decode(), int(fields[1]), int(fields[3])
 
 
 def pids_running(path):
