@@ -182,10 +182,11 @@ class HostError(AssertionError):
 
 
 class QvHost:
-    def __init__(self, folder, settings=(), platform=None, env=None, program=None):
+    def __init__(self, folder, settings=(), platform=None, env=None, program=None, cwd=None):
         """The host in `folder`, on `platform` (by default the run's, made in
         `folder`), in the platform's environment unless `env` is given;
-        `program`: a copy of the build's host to run instead."""
+        `program`: a copy of the build's host to run instead; `cwd`: its
+        working folder, when not the test's."""
         self.folder = pathlib.Path(folder)
         self.platform = platform or make_platform(self.folder)
         self.env = env or self.platform.env
@@ -194,7 +195,7 @@ class QvHost:
             argv[-1] = str(program)
         self._log = open(self.folder / "qv-host.log", "ab")
         self.proc = subprocess.Popen([*argv, *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self._log, text=True, env=self.env, bufsize=1, encoding="utf-8")
+                                     stderr=self._log, text=True, env=self.env, cwd=cwd, bufsize=1, encoding="utf-8")
         self.events = []
         self._answers = {}
         self._cond = threading.Condition()
