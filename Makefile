@@ -21,13 +21,14 @@ build-win: build
 	./scripts/configure win $(WIN_BUILD) $(BUILD)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Each run of the Windows tests starts from fresh Wine prefixes: the module
-# tests' (scripts/wine-run makes it again), and the command tests' template,
-# which their first fixture makes again (tests/wine/prefix.py).
+# Each run of the Windows tests starts from fresh Wine prefixes, both made
+# by scripts/wine-prefix: the module tests' (made again here), and the
+# command tests' template, which their first fixture makes again.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
-	rm -rf $(WIN_BUILD)/wine-prefix $(WIN_BUILD)/retried-failures.log
+	./scripts/wine-prefix --afresh $(WIN_BUILD)/wine-prefix
+	rm -f $(WIN_BUILD)/retried-failures.log
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@if [ -s $(WIN_BUILD)/retried-failures.log ]; then \
 	  echo "Windows tests that failed once and passed when run again:"; cat $(WIN_BUILD)/retried-failures.log; fi

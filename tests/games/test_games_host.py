@@ -6,34 +6,39 @@ The test process makes itself the subreaper of everything it starts, so games
 the host starts detached come back to it, are ended at the end of each test
 and reaped: nothing is left running and no zombie stays behind."""
 import ctypes
-import json
 import os
 import pathlib
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 
-BIN = pathlib.Path(os.environ.get("QV_BIN_DIR", pathlib.Path(__file__).parent / "../../build/bin"))
-GAME = pathlib.Path(os.environ.get("QV_TEST_GAME", BIN.parent / "tests/games/qv-test-game"))
-QV_REG = BIN / "qv-reg"
-UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
+from harness import QvHost, wait_until  # noqa: E402
+from platforms import UNINSTALL, LinuxPlatform, bin_dir  # noqa: E402
+
+GAME = pathlib.Path(os.environ.get("QV_TEST_GAME", bin_dir().parent / "tests/games/qv-test-game"))
+QV_REG = bin_dir() / "qv-reg"
 PR_SET_CHILD_SUBREAPER = 36
+WAIT = 20  # seconds; only a hung test waits this long
 
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 
 def proc_stat(pid):
-    """(state, ppid, session) of a process, or None when it is gone."""
+    """(state, ppid, session) of a process, or None when it is gone. Read as
+    bytes: the name in it is cut at 15 bytes, which can split a Thai letter
+    of any process on the machine."""
     try:
-        text = pathlib.Path(f"/proc/{pid}/stat").read_text()
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_bytes()
     except OSError:
         return None
-    fields = text[text.rindex(")") + 2:].split()
-    return fields[0], int(fields[1]), int(fields[3])
+    fields = stat[stat.rindex(b")") + 2:].split()
+    return fields[0].decode(), int(fields[1]), int(fields[3])
 
 
 def pids_running(path):
@@ -58,54 +63,6 @@ def zombie_children(parent):
     return out
 
 
-def wait_until(predicate, what, tries=200):
-    """Polls up to about 20 s; a bound against hanging, not a timing claim."""
-    for _ in range(tries):
-        if predicate():
-            return
-        time.sleep(0.1)
-    raise AssertionError("never happened: " + what)
-
-
-class Host:
-    """One qv-host process; calls are answered in order, events skipped."""
-
-    def __init__(self, env, cwd):
-        self.proc = subprocess.Popen([str(BIN / "qv-host")], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, env=env, cwd=cwd)
-        self.next_id = 0
-
-    def call(self, cmd, **args):
-        self.next_id += 1
-        self.proc.stdin.write(json.dumps({"id": self.next_id, "cmd": cmd, "args": args}) + "\n")
-        self.proc.stdin.flush()
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise AssertionError("the host ended without answering " + cmd)
-            message = json.loads(line)
-            if message.get("id") == self.next_id:
-                return message
-
-    def ok(self, cmd, **args):
-        answer = self.call(cmd, **args)
-        if "ok" not in answer:
-            raise AssertionError(f"{cmd} failed: {answer}")
-        return answer["ok"]
-
-    def error(self, cmd, **args):
-        answer = self.call(cmd, **args)
-        if "error" not in answer:
-            raise AssertionError(f"{cmd} answered {answer}, not a failure")
-        return answer["error"]
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            self.proc.wait(timeout=60)
-        self.proc.stdout.close()
-
-
 def not_installed():
     return {"installed": False, "version": None, "dir": None, "exe": None, "uninstaller": None, "running": False}
 
@@ -114,12 +71,10 @@ class GamesTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.root = pathlib.Path(self.tmp.name).resolve()
-        self.env = {k: v for k, v in os.environ.items() if k not in ("PUBLIC", "APPDATA", "ProgramData", "TEMP")}
-        self.env.update(HOME=str(self.root / "home"), XDG_DATA_HOME=str(self.root / "data"),
-                        XDG_CONFIG_HOME=str(self.root / "config"), TMPDIR=str(self.root / "tmp"),
-                        QV_REGISTRY_DIR=str(self.root / "registry"))
-        for d in ("home", "data", "config", "tmp", "work"):
-            (self.root / d).mkdir()
+        self.platform = LinuxPlatform(self.root)
+        # The shortcut folders' variables only where a test sets them.
+        self.env = {k: v for k, v in self.platform.env.items() if k not in ("PUBLIC", "APPDATA", "ProgramData", "TEMP")}
+        (self.root / "work").mkdir()
         self.hosts = []
         self.respawners = []
 
@@ -127,7 +82,7 @@ class GamesTest(unittest.TestCase):
         for r in self.respawners:
             r.stop()
         for h in self.hosts:
-            h.close()
+            h.stop()
         games = self.root / "Games"
         for _ in range(3):
             for entry in os.listdir("/proc"):
@@ -140,19 +95,18 @@ class GamesTest(unittest.TestCase):
         # Games ended here or by the host came back to us: reap them.
         for pid in zombie_children(os.getpid()):
             os.waitpid(pid, 0)
-        wait_until(lambda: not zombie_children(os.getpid()), "all children reaped")
+        wait_until("all children reaped", lambda: not zombie_children(os.getpid()), WAIT)
         self.tmp.cleanup()
 
     # -- fixtures --
 
     def host(self, env=None):
-        h = Host(env or self.env, str(self.root / "work"))
+        h = QvHost(self.root, platform=self.platform, env=env or self.env, cwd=self.root / "work")
         self.hosts.append(h)
         return h
 
     def reg(self, *args, check=True):
-        return subprocess.run([str(QV_REG), *args], env=self.env, check=check, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True)
+        return self.platform.reg(*args, check=check)
 
     def set_value(self, product, name, data, hive="HKCU"):
         self.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/d", data, "/f")
@@ -220,15 +174,15 @@ class Respawner:
 class LocalState(GamesTest):
     def test_state_comes_from_the_entry_and_the_process_list(self):
         h = self.host()
-        self.assertEqual(h.ok("game_local", productName="Demo", exe="demo.exe"), not_installed())
+        self.assertEqual(h.ok("game_local", {"productName": "Demo", "exe": "demo.exe"}), not_installed())
         exe = self.add_game(icon=False)
         self.set_value("Demo", "UninstallString", '"/opt/Demo/uninstall" /S')
         want = {"installed": True, "version": "1.0.0", "dir": str(exe.parent), "exe": str(exe),
                 "uninstaller": "/opt/Demo/uninstall", "running": False}
-        self.assertEqual(h.ok("game_local", productName="demo", exe="demo.exe"), want)
-        self.assertEqual(h.ok("game_local", productName="Demo", exe=None),
+        self.assertEqual(h.ok("game_local", {"productName": "demo", "exe": "demo.exe"}), want)
+        self.assertEqual(h.ok("game_local", {"productName": "Demo", "exe": None}),
                          dict(want, installed=False, exe=None), "no executable without exe or icon")
-        self.assertEqual(list(h.ok("game_local", productName="Demo")), list(want))
+        self.assertEqual(list(h.ok("game_local", {"productName": "Demo"})), list(want))
 
     def test_a_running_game_is_matched_by_its_file_in_any_letter_case_or_linked_folder(self):
         exe = self.add_game(icon=False)
@@ -238,14 +192,14 @@ class LocalState(GamesTest):
         shutil.copy(exe, self.root / "Copy" / "demo.exe")
         game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
         try:
-            wait_until(lambda: pids_running(exe), "the game runs")
+            wait_until("the game runs", lambda: pids_running(exe), WAIT)
             h = self.host()  # a new host's first read takes a fresh list
             cases = [(str(exe.parent / "DEMO.EXE"), True), (str(exe), True),
                      (str(self.root / "Elsewhere" / "demo.exe"), True),
                      (str(self.root / "Copy" / "demo.exe"), False)]
             for icon, running in cases:
                 self.set_value("Demo", "DisplayIcon", f'"{icon}",0')
-                state = h.ok("game_local", productName="Demo")
+                state = h.ok("game_local", {"productName": "Demo"})
                 self.assertEqual((state["exe"], state["running"]), (icon, running), icon)
         finally:
             game.kill()
@@ -255,14 +209,15 @@ class LocalState(GamesTest):
         exe = self.add_game()
         h = self.host()
         began = time.monotonic()
-        self.assertFalse(h.ok("game_local", productName="Demo")["running"])  # refreshes the list
+        self.assertFalse(h.ok("game_local", {"productName": "Demo"})["running"])  # refreshes the list
         game = subprocess.Popen([str(exe)], cwd=str(exe.parent))
         try:
-            wait_until(lambda: pids_running(exe), "the game runs")
-            running = h.ok("game_local", productName="Demo")["running"]
+            wait_until("the game runs", lambda: pids_running(exe), WAIT)
+            running = h.ok("game_local", {"productName": "Demo"})["running"]
             if time.monotonic() - began < 0.9:
                 self.assertFalse(running, "a game started since the last refresh is not seen yet")
-            wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "seen once the list is old")
+            wait_until("seen once the list is old",
+                       lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
         finally:
             game.kill()
             game.wait()
@@ -272,18 +227,19 @@ class Launch(GamesTest):
     def test_launch_starts_one_copy_in_its_folder_that_outlives_the_host(self):
         exe = self.add_game(product="Demo Game")
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", productName="Demo Game", exe="demo.exe"))
-        wait_until(lambda: self.started_pids(exe), "the game noted its start in its own folder")
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo Game", "exe": "demo.exe"}))
+        wait_until("the game noted its start in its own folder", lambda: self.started_pids(exe), WAIT)
         [pid] = self.started_pids(exe)
         self.assertEqual(pids_running(exe), [pid])
         self.assertNotEqual(proc_stat(pid)[2], proc_stat(h.proc.pid)[2], "the game runs in a session of its own")
 
-        wait_until(lambda: h.ok("game_local", productName="Demo Game")["running"], "the game shows as running")
-        self.assertEqual(h.error("game_launch", productName="Demo Game", exe="demo.exe"), "เกมนี้เปิดอยู่แล้ว")
+        wait_until("the game shows as running",
+                   lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], WAIT)
+        self.assertEqual(h.error("game_launch", {"productName": "Demo Game", "exe": "demo.exe"}), "เกมนี้เปิดอยู่แล้ว")
         self.assertEqual(self.started_pids(exe), [pid], "no second copy")
         self.assertEqual(zombie_children(h.proc.pid), [])
 
-        h.close()
+        h.stop()
         self.assertEqual(h.proc.returncode, 0)
         self.assertEqual(pids_running(exe), [pid], "the game outlives the launcher")
 
@@ -294,23 +250,24 @@ class Launch(GamesTest):
         self.set_value("Demo", "InstallLocation", str(linked))
         self.set_value("Demo", "DisplayIcon", f'"{linked / exe.name}",0')
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", productName="Demo"))
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
-        self.assertEqual(h.ok("game_local", productName="Demo")["exe"], str(linked / exe.name))
-        self.assertEqual(h.error("game_launch", productName="Demo"), "เกมนี้เปิดอยู่แล้ว")
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
+        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.assertEqual(h.ok("game_local", {"productName": "Demo"})["exe"], str(linked / exe.name))
+        self.assertEqual(h.error("game_launch", {"productName": "Demo"}), "เกมนี้เปิดอยู่แล้ว")
         self.assertEqual(len(self.started_pids(exe)), 1, "no second copy")
-        self.assertEqual(h.error("game_install", gameId="demo", productName="Demo", updater="https://127.0.0.1:9/m",
-                                 pubkey="k"), "ปิดเกมก่อนแล้วค่อยอัปเดต")
-        self.assertIs(h.ok("game_close", productName="Demo"), True)
+        self.assertEqual(h.error("game_install", {"gameId": "demo", "productName": "Demo",
+                                                  "updater": "https://127.0.0.1:9/m", "pubkey": "k"}),
+                         "ปิดเกมก่อนแล้วค่อยอัปเดต")
+        self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
     def test_launch_failures(self):
         h = self.host()
-        self.assertEqual(h.error("game_launch", productName="Demo", exe="demo.exe"), "ยังไม่ได้ติดตั้งเกมนี้")
+        self.assertEqual(h.error("game_launch", {"productName": "Demo", "exe": "demo.exe"}), "ยังไม่ได้ติดตั้งเกมนี้")
         exe = self.add_game(icon=False)
-        self.assertEqual(h.error("game_launch", productName="Demo", exe=None), "ยังไม่ได้ติดตั้งเกมนี้")
+        self.assertEqual(h.error("game_launch", {"productName": "Demo", "exe": None}), "ยังไม่ได้ติดตั้งเกมนี้")
         exe.chmod(0o644)
-        self.assertEqual(h.error("game_launch", productName="Demo", exe="demo.exe"),
+        self.assertEqual(h.error("game_launch", {"productName": "Demo", "exe": "demo.exe"}),
                          "เปิดเกมไม่ได้: Permission denied")
         self.assertEqual(zombie_children(h.proc.pid), [])
 
@@ -319,30 +276,30 @@ class Close(GamesTest):
     def test_close_ends_a_game_that_obeys(self):
         exe = self.add_game()
         h = self.host()
-        self.assertIs(h.ok("game_close", productName="Demo", exe="demo.exe"), False, "not running")
-        self.assertIs(h.ok("game_close", productName="Other", exe="demo.exe"), False, "not installed")
-        self.assertIsNone(h.ok("game_launch", productName="Demo"))
+        self.assertIs(h.ok("game_close", {"productName": "Demo", "exe": "demo.exe"}), False, "not running")
+        self.assertIs(h.ok("game_close", {"productName": "Other", "exe": "demo.exe"}), False, "not installed")
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
         # A status read within a second of the launch may reuse the list from before it.
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
-        self.assertIs(h.ok("game_close", productName="Demo"), True)
+        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
     def test_close_forces_a_game_that_ignores_the_plain_end(self):
         exe = self.add_game(exe_name="stubborn.exe")
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", productName="Demo"))
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
         # A status read within a second of the launch may reuse the list from before it.
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game shows as running")
-        self.assertIs(h.ok("game_close", productName="Demo"), True)
+        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
     def test_close_gives_up_after_the_forced_pass(self):
         exe = self.add_game(product="Demo Game", exe_name="stubborn.exe")
         again = Respawner(exe)
         self.respawners.append(again)
-        wait_until(lambda: pids_running(exe), "the game runs")
+        wait_until("the game runs", lambda: pids_running(exe), WAIT)
         h = self.host()
-        self.assertEqual(h.error("game_close", productName="Demo Game"),
+        self.assertEqual(h.error("game_close", {"productName": "Demo Game"}),
                          "ปิด Demo Game ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
         self.assertEqual(again.deaths, [-signal.SIGKILL], "the plain pass left it, the forced pass ended it once")
 
@@ -352,7 +309,7 @@ class Uninstall(GamesTest):
         self.add_game(product="Demo Game")
         script = self.add_uninstaller("Demo Game", '(sleep 1; "$REG" delete "$KEY" /f) >/dev/null 2>&1 &\nexit 0\n')
         h = self.host()
-        self.assertEqual(h.ok("game_uninstall", productName="Demo Game", exe="demo.exe"), not_installed())
+        self.assertEqual(h.ok("game_uninstall", {"productName": "Demo Game", "exe": "demo.exe"}), not_installed())
         ran = (script.parent / "uninstall-ran").read_text().splitlines()
         self.assertEqual(ran, [str(self.root / "work"), "/S"], "the launcher's folder, the bare path and /S only")
         self.assertEqual(zombie_children(h.proc.pid), [])
@@ -361,32 +318,32 @@ class Uninstall(GamesTest):
         exe = self.add_game()
         self.add_uninstaller("Demo", "exit 0\n")
         h = self.host()
-        state = h.ok("game_uninstall", productName="Demo", exe="demo.exe")
+        state = h.ok("game_uninstall", {"productName": "Demo", "exe": "demo.exe"})
         self.assertEqual((state["installed"], state["exe"]), (True, str(exe)))
 
     def test_uninstall_failures(self):
         exe = self.add_game()
         h = self.host()
-        self.assertEqual(h.error("game_uninstall", productName="Other"), "ไม่พบตัวถอนการติดตั้ง")
-        self.assertEqual(h.error("game_uninstall", productName="Demo"), "ไม่พบตัวถอนการติดตั้ง")
+        self.assertEqual(h.error("game_uninstall", {"productName": "Other"}), "ไม่พบตัวถอนการติดตั้ง")
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ไม่พบตัวถอนการติดตั้ง")
 
         self.set_value("Demo", "UninstallString", str(self.root / "missing-uninstaller"))
-        self.assertEqual(h.error("game_uninstall", productName="Demo"),
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}),
                          "เปิดตัวถอนการติดตั้งไม่ได้: No such file or directory")
         self.set_value("Demo", "UninstallString", "uninstall.sh")
-        self.assertEqual(h.error("game_uninstall", productName="Demo"),
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}),
                          "เปิดตัวถอนการติดตั้งไม่ได้: No such file or directory", "a relative path is never run")
 
         script = self.add_uninstaller("Demo", '"$REG" delete "$KEY" /f\nexit 2\n')
-        self.assertEqual(h.error("game_uninstall", productName="Demo"), "ถอนการติดตั้งไม่สำเร็จ")
-        self.assertEqual(h.ok("game_local", productName="Demo"), not_installed(), "what it did stays done")
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ถอนการติดตั้งไม่สำเร็จ")
+        self.assertEqual(h.ok("game_local", {"productName": "Demo"}), not_installed(), "what it did stays done")
 
         self.add_game()
         self.add_uninstaller("Demo", "exit 0\n")
         (script.parent / "uninstall-ran").unlink()
-        self.assertIsNone(h.ok("game_launch", productName="Demo"))
-        wait_until(lambda: h.ok("game_local", productName="Demo")["running"], "the game runs")
-        self.assertEqual(h.error("game_uninstall", productName="Demo"), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
+        wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
         self.assertFalse((script.parent / "uninstall-ran").exists(), "the uninstaller was not started")
         self.assertEqual(len(pids_running(exe)), 1)
 
@@ -416,10 +373,10 @@ class Shortcuts(GamesTest):
         (self.folders[2] / "Sub").mkdir()
         (self.folders[2] / "Sub" / "Another.lnk").write_text("deeper")
         h = self.host()
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo", "Another", "Missing"]), 4)
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo", "Another", "Missing"]}), 4)
         self.assertEqual(self.present(), ["0/Demo.lnk.bak", "0/Other.lnk", "1/Another.lnk", "2/Sub"],
                          "a folder named like a shortcut and subfolders are left alone")
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=[]), 0)
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": []}), 0)
 
     def test_refused_names_touch_nothing(self):
         for name in ["...lnk", "  .lnk", ".lnk", "a..b.lnk"]:
@@ -427,7 +384,7 @@ class Shortcuts(GamesTest):
         (self.root / "home" / "x.lnk").write_text("outside")
         h = self.host()
         for name in ["..", "  ", "", "a..b", "../x", "sub/x", "C:x", "a*b", 'a"b', "a|b", "a\\b"]:
-            self.assertEqual(h.ok("games_hide_shortcuts", productNames=[name]), 0, name)
+            self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": [name]}), 0, name)
         self.assertEqual(len(self.present()), 4)
         self.assertTrue((self.root / "home" / "x.lnk").exists())
 
@@ -438,9 +395,9 @@ class Shortcuts(GamesTest):
         for n in names:
             self.put(2, n + ".lnk")
         h = self.host()
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo "]), 1)
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo "]}), 1)
         self.assertEqual(self.present()[0], "0/Demo.lnk")
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=names), 64)
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": names}), 64)
         self.assertEqual(self.present(), ["0/Demo.lnk"] + sorted(f"2/g{i}.lnk" for i in range(64, 70)))
 
     def test_an_unset_or_broken_folder_variable_skips_its_folder(self):
@@ -448,7 +405,7 @@ class Shortcuts(GamesTest):
             self.put(i, "Demo.lnk")
         env = {k: v for k, v in self.env.items() if k != "PUBLIC"}
         h = self.host(env)
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo"]), 3)
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo"]}), 3)
         self.assertEqual(self.present(), ["1/Demo.lnk"])
 
         broken = self.root / os.fsdecode(b"Broken\xff")  # a folder name that is not UTF-8
@@ -457,7 +414,7 @@ class Shortcuts(GamesTest):
         env = {os.fsencode(k): os.fsencode(v) for k, v in self.env.items()}
         env[b"ProgramData"] = os.fsencode(str(broken))
         h = self.host(env)
-        self.assertEqual(h.ok("games_hide_shortcuts", productNames=["Demo"]), 1, "the all-users desktop only")
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo"]}), 1, "the all-users desktop only")
         self.assertTrue((broken / "applications" / "Demo.lnk").exists(), "a variable that is not text is skipped")
 
 

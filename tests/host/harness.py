@@ -18,6 +18,10 @@ through Wine), with every folder it uses private to the test; `call` sends
 one command and waits for its answer, `events` holds every event so far.
 The stand-in always runs here, on Linux; a Windows host reaches it as
 localhost, and is always given the CA file.
+
+`wait_until(what, probe)` waits for what the launcher does by itself, after
+an answer: every suite that drives it (host, games, Wine, the window) waits
+through it.
 """
 
 import json
@@ -27,6 +31,7 @@ import ssl
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import urllib.error
 import urllib.request
@@ -44,6 +49,20 @@ ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
 # enough that a loaded machine never looks stalled, short enough to wait for.
 STALL_LIMIT_MS = 2000
 STALL_SETTING = f"--stall-limit-ms={STALL_LIMIT_MS}"
+
+
+def wait_until(what, probe, limit=ANSWER_WAIT):
+    """The first truthy value of `probe()`, polled every tenth of a second;
+    fails naming `what` once `limit` seconds have passed. The limit only
+    ends a run that would hang: a slow machine passes later, never sooner."""
+    give_up = time.monotonic() + limit
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > give_up:
+            raise AssertionError(f"waited {limit} s for: {what}")
+        time.sleep(0.1)
 
 
 def small_disk(test, folder, mib):
@@ -163,10 +182,11 @@ class HostError(AssertionError):
 
 
 class QvHost:
-    def __init__(self, folder, settings=(), platform=None, env=None, program=None):
+    def __init__(self, folder, settings=(), platform=None, env=None, program=None, cwd=None):
         """The host in `folder`, on `platform` (by default the run's, made in
         `folder`), in the platform's environment unless `env` is given;
-        `program`: a copy of the build's host to run instead."""
+        `program`: a copy of the build's host to run instead; `cwd`: its
+        working folder, when not the test's."""
         self.folder = pathlib.Path(folder)
         self.platform = platform or make_platform(self.folder)
         self.env = env or self.platform.env
@@ -175,7 +195,7 @@ class QvHost:
             argv[-1] = str(program)
         self._log = open(self.folder / "qv-host.log", "ab")
         self.proc = subprocess.Popen([*argv, *settings], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self._log, text=True, env=self.env, bufsize=1, encoding="utf-8")
+                                     stderr=self._log, text=True, env=self.env, cwd=cwd, bufsize=1, encoding="utf-8")
         self.events = []
         self._answers = {}
         self._cond = threading.Condition()

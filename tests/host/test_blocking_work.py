@@ -5,25 +5,15 @@ import json
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import ANSWER_WAIT, HostTestCase, bin_dir
+from harness import HostTestCase, bin_dir, wait_until
 
 NOBODY = 65534
 OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
 
 
 STALL = 600  # seconds: longer than any limit of the calls that wait on it
-
-
-def wait_until(condition, what, deadline=ANSWER_WAIT):
-    """Waits for `condition` to hold; the deadline only ends a test that would hang."""
-    give_up = time.monotonic() + deadline
-    while not condition():
-        if time.monotonic() > give_up:
-            raise AssertionError(f"{what}: not within {deadline} s")
-        time.sleep(0.05)
 
 
 class StalledCalls(HostTestCase):
@@ -35,8 +25,8 @@ class StalledCalls(HostTestCase):
         """`count` download_files calls (a limit of 120 s each), all stalled at the server."""
         calls = [host.send("download_files", {"game": "g", "items": [
             {"url": f"{self.standin.base}/files/pictures/stalls{i}.png", "name": f"{i}.png"}]}) for i in range(count)]
-        wait_until(lambda: len([r for r in self.standin.requests() if "stalls" in r["path"]]) == count,
-                   "every stalled call reached the server")
+        wait_until("every stalled call to reach the server",
+                   lambda: len([r for r in self.standin.requests() if "stalls" in r["path"]]) == count)
         return calls
 
     def test_a_quick_post_answers_while_forty_calls_are_stalled(self):

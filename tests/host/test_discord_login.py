@@ -12,12 +12,11 @@ import socket
 import ssl
 import struct
 import termios
-import time
 import unittest
 import urllib.parse
 
 from fake_browser import browser_env
-from harness import QvHost, HostTestCase, private_env
+from harness import QvHost, HostTestCase, private_env, wait_until
 
 HERE = pathlib.Path(__file__).resolve().parent
 START = "/api/qv/discord/login/start"
@@ -72,14 +71,12 @@ def wait_until_read(client):
     of the connection holds nothing unread. Bytes sent after that cannot
     arrive in the same read."""
     listener_end = (client.getpeername(), client.getsockname())
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
+
+    def all_read():
         unacknowledged = struct.unpack("i", fcntl.ioctl(client, termios.TIOCOUTQ, b"\0" * 4))[0]
         unread = [q for local, remote, _, q in tcp_sockets() if (local, remote) == listener_end]
-        if unacknowledged == 0 and unread == [0]:
-            return
-        time.sleep(0.01)
-    raise AssertionError("the listener never read what was sent")
+        return unacknowledged == 0 and unread == [0]
+    wait_until("the listener to read what was sent", all_read, WAIT)
 
 
 def split_reply(reply):
@@ -107,13 +104,11 @@ class DiscordLogin(HostTestCase):
 
     def opened(self, count):
         """The addresses the browser was given, once `count` have come."""
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
+        def recorded():
             lines = self.record.read_text().splitlines() if self.record.exists() else []
-            if len(lines) >= count:
-                return [json.loads(line)["argv"][0] for line in lines]
-            time.sleep(0.05)
-        self.fail(f"the browser was not opened {count} time(s)")
+            return lines if len(lines) >= count else None
+        lines = wait_until(f"the browser to be opened {count} time(s)", recorded, WAIT)
+        return [json.loads(line)["argv"][0] for line in lines]
 
     def port_of(self, nth=0):
         return self.standin.requests(START)[nth]["json"]["port"]

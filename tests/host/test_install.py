@@ -9,13 +9,12 @@ import shutil
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 
 import sys
 
 from harness import (PLATFORM_NAME, ROOT, STALL_SETTING, QvHost, Standin, bin_dir, limit_memory, make_platform,
-                     settings_for, skip_where_close_notify_is_unseen, small_disk)
+                     settings_for, skip_where_close_notify_is_unseen, small_disk, wait_until)
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -177,7 +176,7 @@ class InstallTest(InstallTestCase):
         host = self.start_host()
         call = host.send("game_install", {"gameId": "thai", "productName": product, "exe": exe,
                                           "updater": self.manifest_url(release), "pubkey": self.key.pubkey})
-        wait_until(lambda: ("install", 0, 0) in self.progress(host, "thai"))
+        wait_until("the installer to start", lambda: ("install", 0, 0) in self.progress(host, "thai"))
         self.assertEqual(self.left_installers(), ["thai-๑.๒-setup.exe"])
         gate.touch()
         local = host.wait(call)
@@ -191,10 +190,12 @@ class InstallTest(InstallTestCase):
         # Seen running by its Thai path, and no longer once it ended.
         game = self.platform.start_game(folder / exe)
         self._games.append(game)
-        wait_until(lambda: host.ok("game_local", {"productName": product, "exe": exe})["running"])
+        wait_until("the game to show as running",
+                   lambda: host.ok("game_local", {"productName": product, "exe": exe})["running"])
         game.kill()
         game.wait()
-        wait_until(lambda: not host.ok("game_local", {"productName": product, "exe": exe})["running"])
+        wait_until("the game to show as ended",
+                   lambda: not host.ok("game_local", {"productName": product, "exe": exe})["running"])
 
     def test_installs_of_one_game_are_one_at_a_time(self):
         host = self.start_host()
@@ -203,7 +204,7 @@ class InstallTest(InstallTestCase):
         first = host.send("game_install", self.install_args(release))
         # Another game installs side by side meanwhile.
         other = self.publish(game="other", product="Other Game")
-        wait_until(lambda: ("install", 0, 0) in self.progress(host))
+        wait_until("the installer to start", lambda: ("install", 0, 0) in self.progress(host))
         self.assertEqual(host.error("game_install", self.install_args(release)), MSG_BUSY)
         self.assertTrue(host.ok("game_install", self.install_args(other, game="other", product="Other Game"))["installed"])
         gate.touch()
@@ -219,13 +220,15 @@ class InstallTest(InstallTestCase):
         host.ok("game_install", self.install_args(release))
         game = self.platform.start_game(self.install_dir() / EXE)
         self._games.append(game)
-        wait_until(lambda: host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
+        wait_until("the game to show as running",
+                   lambda: host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
         host.events.clear()
         self.assertEqual(host.error("game_install", self.install_args(release)), MSG_RUNNING)
         self.assertEqual(self.progress(host), [])
         game.kill()
         game.wait()
-        wait_until(lambda: not host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
+        wait_until("the game to show as ended",
+                   lambda: not host.ok("game_local", {"productName": PRODUCT, "exe": EXE})["running"])
         self.assertTrue(host.ok("game_install", self.install_args(release))["installed"])
 
     def test_installer_outcomes(self):
@@ -487,22 +490,13 @@ class SampleReleasesTest(unittest.TestCase):
         self.assertEqual(host.ok("game_remote", {"updater": game["updater"]})["version"], "1.0.0")
         self.assertEqual(host.ok("game_install", args)["version"], "1.0.0")
         host.ok("game_launch", which)
-        wait_until(lambda: host.ok("game_local", which)["running"])
+        wait_until("the game to show as running", lambda: host.ok("game_local", which)["running"])
         host.ok("game_close", which)
-        wait_until(lambda: not host.ok("game_local", which)["running"])
+        wait_until("the game to show as ended", lambda: not host.ok("game_local", which)["running"])
         standin.post("/__control/release", {"game": "qv-racer", "version": "1.1.0"})
         self.assertEqual(host.ok("game_remote", {"updater": game["updater"]})["version"], "1.1.0")
         self.assertEqual(host.ok("game_install", args)["version"], "1.1.0")
         self.assertFalse(host.ok("game_uninstall", which)["installed"])
-
-
-def wait_until(condition, limit=60):
-    """Polls until `condition()` holds; the limit only ends a hung test."""
-    deadline = time.monotonic() + limit
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("the condition never came true")
-        time.sleep(0.05)
 
 
 def free_port():

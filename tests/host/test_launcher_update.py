@@ -9,14 +9,13 @@ import io
 import pathlib
 import socket
 import sys
-import time
 import unittest
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
 from harness import (STALL_LIMIT_MS, STALL_SETTING, HostTestCase, QvHost, limit_memory, settings_for,  # noqa: E402
-                     skip_where_close_notify_is_unseen)
+                     skip_where_close_notify_is_unseen, wait_until)
 from platforms import program_and_rest, split_windows_command_line  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
@@ -82,16 +81,12 @@ class LauncherUpdateTest(HostTestCase):
         """The recorded program, arguments, (on Linux) descriptors and (under
         Wine) raw line after the program of the started installer."""
         record = self.record_file(host)
-        deadline = time.monotonic() + wait
 
         def written():
             # A Windows recorder's line is whole once its "\n" is there: the
             # file can exist a moment before.
             return record.exists() and (self.platform.name == "linux" or record.read_bytes().endswith(b"\n"))
-        while not written():
-            if time.monotonic() > deadline:
-                self.fail("the installer did not run")
-            time.sleep(0.05)
+        wait_until("the installer to run", written, wait)
         if self.platform.name != "linux":
             [line] = record.read_text(encoding="utf-8").splitlines()
             program, *args = split_windows_command_line(line)

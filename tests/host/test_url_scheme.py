@@ -7,10 +7,9 @@ that the registry tool writes."""
 import pathlib
 import shutil
 import tempfile
-import time
 import unittest
 
-from harness import QvHost, make_platform
+from harness import QvHost, make_platform, wait_until
 
 CLASSES = "HKCU\\Software\\Classes\\qvgame"
 
@@ -56,10 +55,10 @@ class UrlScheme(unittest.TestCase):
         self.assertEqual(self.host.ok("deep_link_take"), {"action": "open", "game": "jx-birch"})
         self.assertIsNone(self.host.ok("deep_link_take"))
         # The registration runs on by itself: wait for all of it.
-        for _ in range(200):
-            if self.registration() == self.wanted(exe):
-                break
-            time.sleep(0.1)
+        try:
+            wait_until("the whole registration", lambda: self.registration() == self.wanted(exe))
+        except AssertionError:
+            pass  # the comparison below shows what is registered
         self.assertEqual(self.registration(), self.wanted(exe))
 
 

@@ -24,8 +24,9 @@ import sys
 import time
 import urllib.request
 
-import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for, launcher_pids, read_text, WindowPixels, encode_png
+import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
+from harness import wait_until  # noqa: E402
+from window_test import launcher_pids, read_text, WindowPixels, encode_png
 
 LAUNCHER = window_test.LAUNCHER
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -117,7 +118,7 @@ class MainFlows(window_test.RealWindow):
 
     def until(self, what, expression, limit=60.0):
         """Polls a page expression until it is truthy; answers its value."""
-        return wait_for(what, lambda: self.js("return " + expression), limit)
+        return wait_until(what, lambda: self.js("return " + expression), limit)
 
     def element(self, css):
         return self.wd.s("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
@@ -187,8 +188,8 @@ class MainFlows(window_test.RealWindow):
         type(self).marks += 1
         colour = (self.marks % 256, self.marks // 256 % 256, 90)
         self.js(self.MARK, "rgb(%d, %d, %d)" % colour)
-        wait_for("the window to show the page's latest frame",
-                 lambda: self.pixels.grab(self.wid, 0, 0, 1, 1)[2][0][0] == colour)
+        wait_until("the window to show the page's latest frame",
+                   lambda: self.pixels.grab(self.wid, 0, 0, 1, 1)[2][0][0] == colour)
         return self.pixels.grab(self.wid, 0, 0, *self.size)
 
     def shot(self, name):
@@ -213,13 +214,13 @@ class MainFlows(window_test.RealWindow):
         self.js("localStorage.setItem('qv.sfx', 'off'); return null")
 
     def close_window(self):
-        pids = wait_for("the launcher's process", lambda: launcher_pids(self.home))
+        pids = wait_until("the launcher's process", lambda: launcher_pids(self.home))
         # The page's own close button; the click's answer would come from a window that is gone.
         try:
             self.js("setTimeout(() => document.getElementById('winClose').click(), 50); return null")
         except AssertionError:
             pass  # a busy driver answered after the window had gone; the end below is what counts
-        wait_for("the launcher to end", lambda: all(self.is_zombie(p) for p in pids))
+        wait_until("the launcher to end", lambda: all(self.is_zombie(p) for p in pids))
         self.wd.end()
 
     # ----- what a user sees, in pictures
@@ -309,11 +310,11 @@ class MainFlows(window_test.RealWindow):
         self.js(WATCH_BUTTON + "window.__poller = setInterval(() => refreshLocal(), 40); return null")
         self.click("#actBtn")
         started = os.path.join(self.game_dir(product), "started")
-        pid = int(wait_for("the game's process", lambda: first_word(started)))
+        pid = int(wait_until("the game's process", lambda: first_word(started)))
         seen = time.monotonic()
         # Watched until the process list has been read afresh since the game
         # started (it is kept for a second) and the button shows it running.
-        wait_for("the running game", lambda: time.monotonic() - seen > 2.5 and self.js(
+        wait_until("the running game", lambda: time.monotonic() - seen > 2.5 and self.js(
             "const b = document.getElementById('actBtn');"
             "return b.textContent.trim() === 'กำลังเล่นอยู่' && !b.classList.contains('busy')"), limit=90)
         history = self.button_history()
@@ -357,7 +358,7 @@ class MainFlows(window_test.RealWindow):
                     seen.append(d)
                 return bool(seen) and seen[-1] is d and d["indet"] and d["sweeping"] and abs(d["width"] - 35) < 1
             try:
-                wait_for("the sweeping fill", sweeping)
+                wait_until("the sweeping fill", sweeping)
             except AssertionError:
                 pass  # the comparison below shows what was drawn
             self.assertTrue(seen, "the download was never shown")
@@ -406,7 +407,7 @@ class MainFlows(window_test.RealWindow):
 
         self.click("#btnDlAll")
         folder = os.path.join(self.home, "Downloads", "QV-GAME", product)
-        wait_for("the pictures in Downloads", lambda: os.path.isdir(folder) and len(os.listdir(folder)) == 2)
+        wait_until("the pictures in Downloads", lambda: os.path.isdir(folder) and len(os.listdir(folder)) == 2)
         self.assertEqual(sorted(os.listdir(folder)), ["finish-line.png", "night-city.png"])
         self.shot("downloaded")
 

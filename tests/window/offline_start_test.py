@@ -7,8 +7,8 @@ not reach at start-up.
     offline_start_test.py <qv-game>
 """
 import flows_test  # takes the launcher's path from sys.argv
-import window_test
-from window_test import wait_for
+import window_test  # puts tests/host on the path
+from harness import wait_until  # noqa: E402
 
 # Whether the app shows, and for each cover of the game list whether it is
 # painted with its picture: the page sets a picture as the background only
@@ -38,7 +38,7 @@ class OfflineStart(flows_test.MainFlows):
         self.type_into("#fLogin [name=password]", "demo1234")
         self.click("#fLogin button[type=submit]")
         self.shown("#app")
-        wait_for("the covers of the first start", lambda: self.covers() == ALL_DRAWN)
+        wait_until("the covers of the first start", lambda: self.covers() == ALL_DRAWN)
         self.close_window()
 
         port = self.standin_info["port"]
@@ -50,7 +50,7 @@ class OfflineStart(flows_test.MainFlows):
         self.start_standin(port)
         self.click("#bootRetry")
         try:
-            wait_for("the covers after Retry", lambda: self.covers() == ALL_DRAWN)
+            wait_until("the covers after Retry", lambda: self.covers() == ALL_DRAWN)
         except AssertionError:
             pass  # the comparison below shows what is drawn
         self.assertEqual(self.covers(), ALL_DRAWN)

@@ -13,8 +13,9 @@ import os
 import signal
 import subprocess
 
-import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for, launcher_pids, read_text
+import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
+from harness import wait_until  # noqa: E402
+from window_test import launcher_pids, read_text
 
 LAUNCHER = window_test.LAUNCHER
 
@@ -72,9 +73,9 @@ class SingleInstance(window_test.RealWindow):
 
     def test_later_copies_hand_over_to_the_running_copy(self):
         self.wd.start(LAUNCHER, ["--automation", "qvgame://open?game=jx-birch"])
-        wait_for("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
+        wait_until("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
         wd = self.wd
-        running = wait_for("the running copy", lambda: launcher_pids(self.home))
+        running = wait_until("the running copy", lambda: launcher_pids(self.home))
 
         with self.subTest("a link among the running copy's own arguments waits for the page, once"):
             self.assertEqual(wd.run_async("__SHELL__.core.invoke('deep_link_take', {})"),
@@ -86,7 +87,7 @@ class SingleInstance(window_test.RealWindow):
         with self.subTest("two later copies before the page takes any: the newer link wins"):
             self.later_copy("qvgame://open?game=first-copy")
             self.later_copy("--api-base=https://ignored.example/api", "qvgame://open?game=second-copy")
-            wait_for("two deep-link events", lambda: self.events() == 2)
+            wait_until("two deep-link events", lambda: self.events() == 2)
             self.assertEqual(wd.run("return window.__deepLinkEvents"), [None, None])
             self.assertEqual(self.link(), {"action": "open", "game": "second-copy"})
             self.assertEqual(launcher_pids(self.home), running)
@@ -95,12 +96,12 @@ class SingleInstance(window_test.RealWindow):
         wid, _ = self.x_window()
         with self.subTest("a later copy without arguments raises the window and changes no link"):
             self.later_copy("qvgame://open?game=kept-link")
-            wait_for("the third event", lambda: self.events() == 3)
+            wait_until("the third event", lambda: self.events() == 3)
             subprocess.run(["xdotool", "windowminimize", "--sync", wid], env=self.env, check=True)
-            wait_for("the window to be iconified", lambda: "Iconic" in self.window_state(wid))
+            wait_until("the window to be iconified", lambda: "Iconic" in self.window_state(wid))
             self.later_copy()
-            wait_for("the window to be shown again", lambda: "Normal" in self.window_state(wid))
-            wait_for("the window to have the focus", lambda: self.active_window() == int(wid, 16))
+            wait_until("the window to be shown again", lambda: "Normal" in self.window_state(wid))
+            wait_until("the window to have the focus", lambda: self.active_window() == int(wid, 16))
             self.assertEqual(wd.run_async("__SHELL__.window.getCurrentWindow().isMinimized()"), {"ok": False})
             self.assertEqual(self.events(), 3)
             self.assertEqual(self.link(), {"action": "open", "game": "kept-link"})
@@ -113,8 +114,8 @@ class SingleInstance(window_test.RealWindow):
         with self.subTest("a link opened on the desktop reaches the running copy"):
             mimeapps = os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list")
             entry = os.path.join(self.env["XDG_DATA_HOME"], "applications", "qvgame.desktop")
-            wait_for("the URL-scheme registration", lambda: os.path.exists(entry) and
-                     "x-scheme-handler/qvgame=qvgame.desktop" in read_text(mimeapps))
+            wait_until("the URL-scheme registration", lambda: os.path.exists(entry) and
+                       "x-scheme-handler/qvgame=qvgame.desktop" in read_text(mimeapps))
             self.assertIn("\nExec=%s %%u\n" % LAUNCHER, read_text(entry))
             desktop = {k: v for k, v in self.env.items()
                        if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION")}
@@ -128,14 +129,14 @@ class SingleInstance(window_test.RealWindow):
         with self.subTest("after the running copy is killed, a new start is the running copy"):
             for pid in running:
                 os.kill(pid, signal.SIGKILL)
-            wait_for("the copy to end", lambda: not launcher_pids(self.home) or
-                     all(self.is_zombie(p) for p in launcher_pids(self.home)))
+            wait_until("the copy to end", lambda: not launcher_pids(self.home) or
+                       all(self.is_zombie(p) for p in launcher_pids(self.home)))
             self.assertTrue(os.path.exists(os.path.join(self.env["XDG_RUNTIME_DIR"], "com.vardel.qvgame.sock")))
             wd.end()
             self.start_launcher()
             self.count_deep_link_events()
             self.later_copy("qvgame://open?game=after-crash")
-            wait_for("the event", lambda: self.events() == 1)
+            wait_until("the event", lambda: self.events() == 1)
             self.assertEqual(self.link(), {"action": "open", "game": "after-crash"})
         wd.end()
 

@@ -17,8 +17,8 @@ import subprocess
 import time
 import urllib.request
 
-import window_test  # takes the launcher's path from sys.argv
-from window_test import wait_for
+import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
+from harness import wait_until  # noqa: E402
 
 # Keeps the page's thread busy for 40 ms of every 50 ms.
 SLOW_PAGE = ("if (!window.__slow) window.__slow = setInterval(() => {"
@@ -65,12 +65,12 @@ class TypedSignIn(window_test.RealWindow):
     def test_keys_typed_before_a_click_reach_their_field(self):
         self.start_launcher()
         wd = self.wd
-        wait_for("the sign-in form", lambda: wd.run(
+        wait_until("the sign-in form", lambda: wd.run(
             "const f = document.getElementById('fLogin'); return !f.hidden && f.getClientRects().length > 0"
             " && document.querySelectorAll('#authCovers .cover').length > 0"))
         wid, _ = self.x_window()
         self.xdotool("windowactivate", "--sync", wid)
-        wait_for("the page's focus", lambda: wd.run("return document.hasFocus()"))
+        wait_until("the page's focus", lambda: wd.run("return document.hasFocus()"))
         running = wd.run("return document.getAnimations().filter((a) => a.playState === 'running'"
                          " && a.effect.getComputedTiming().iterations === Infinity).map((a) => a.animationName)")
         self.assertIn("drift", running, "the sign-in cover's drift must run during this test")
@@ -84,7 +84,7 @@ class TypedSignIn(window_test.RealWindow):
         for identifier, password in cases:
             with self.subTest(identifier=identifier, password=password):
                 before = len(self.sign_in_requests())
-                wait_for("the sign-in button", lambda: wd.run(
+                wait_until("the sign-in button", lambda: wd.run(
                     "return !document.querySelector('#fLogin button[type=submit]').disabled"))
                 wd.run("const f = document.getElementById('fLogin');"
                        "f.elements.identifier.value = ''; f.elements.password.value = ''; return null")
@@ -96,7 +96,7 @@ class TypedSignIn(window_test.RealWindow):
                 time.sleep(CLICK_AFTER_LAST_KEY)
                 self.click_at("#fLogin button[type=submit]")
                 try:
-                    wait_for("the sign-in request", lambda: self.sign_in_requests()[before:], limit=20)
+                    wait_until("the sign-in request", lambda: self.sign_in_requests()[before:], limit=20)
                 except AssertionError:
                     pass  # a field left empty keeps the form from being sent: the fields tell
                 fields = wd.run("const f = document.getElementById('fLogin');"

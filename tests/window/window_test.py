@@ -16,12 +16,14 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "host"))  # the harness, for each window test
+from harness import wait_until  # noqa: E402
+
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
@@ -40,19 +42,6 @@ def read_text(path):
             return f.read()
     except OSError:
         return ""
-
-
-def wait_for(what, probe, limit=60.0):
-    """Polls `probe` until it returns something truthy; a generous limit, for
-    slow machines, that only ends a hung run."""
-    end = time.monotonic() + limit
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("gave up waiting for " + what)
-        time.sleep(0.1)
 
 
 class WebDriver:
@@ -260,7 +249,7 @@ class RealWindow(unittest.TestCase):
                                   stdout=cls.driver_log, stderr=subprocess.STDOUT, start_new_session=True)
         cls.procs.append(driver)
         cls.wd = WebDriver(port)
-        wait_for("WebKitWebDriver", cls.wd.is_up)
+        wait_until("WebKitWebDriver", cls.wd.is_up)
 
     @classmethod
     def start_standin(cls, port=0):
@@ -303,7 +292,7 @@ class RealWindow(unittest.TestCase):
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, start_new_session=True)
         cls.procs.insert(1, wm)  # ended after the driver, before Xvfb
-        wait_for("the window manager", lambda: "window id" in subprocess.run(
+        wait_until("the window manager", lambda: "window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.env, capture_output=True, text=True).stdout)
 
     @classmethod
@@ -330,7 +319,7 @@ class RealWindow(unittest.TestCase):
 
     def start_launcher(self):
         self.wd.start(LAUNCHER, self.launcher_args)
-        wait_for("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
+        wait_until("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
 
     def x_window(self):
         tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
@@ -387,7 +376,7 @@ class RealWindow(unittest.TestCase):
             for asked, got in (((1000, 700), (1000, 700)), ((500, 400), (860, 560)), (WINDOW, WINDOW)):
                 wd.s("POST", "/window/rect", {"width": asked[0], "height": asked[1]})
                 size = {"width": got[0], "height": got[1]}
-                wait_for("the size %r" % (got,), lambda: size in (wd.run("return window.__sizes || []") or []))
+                wait_until("the size %r" % (got,), lambda: size in (wd.run("return window.__sizes || []") or []))
                 self.assertEqual(self.x_window()[1][:2], got)
 
         with self.subTest("the page comes from the embedded files"):
@@ -461,7 +450,7 @@ class RealWindow(unittest.TestCase):
                            "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain",
                            "https://example.test/script"])
             try:
-                wait_for("the default handler", lambda: len(self.opened()) >= len(want), limit=30)
+                wait_until("the default handler", lambda: len(self.opened()) >= len(want), limit=30)
             except AssertionError:
                 pass  # the comparison below shows what did arrive
             self.assertEqual(sorted(self.opened()), want)
@@ -506,13 +495,13 @@ class RealWindow(unittest.TestCase):
             try:
                 pointer.move(x0 + point[0], y0 + point[1])
                 pointer.button(True)
-                wait_for("the press", lambda: wd.run("return window.__presses") == 1)
+                wait_until("the press", lambda: wd.run("return window.__presses") == 1)
                 # The shell takes the page's messages in order: once this one
                 # is answered, the drag has begun.
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
                 for step in range(1, 11):
                     pointer.move(x0 + point[0] - 10 * step, y0 + point[1] + 5 * step)
-                wait_for("the window to follow", lambda: self.x_window()[1][2:] == (x0 - 100, y0 + 50))
+                wait_until("the window to follow", lambda: self.x_window()[1][2:] == (x0 - 100, y0 + 50))
             finally:
                 pointer.button(False)
                 pointer.close()
@@ -520,12 +509,12 @@ class RealWindow(unittest.TestCase):
         with self.subTest("web storage is written for the next run"):
             wd.run("localStorage.setItem('qv.lang', 'en')")
 
-        pids = wait_for("the launcher's process", lambda: launcher_pids(self.home))
+        pids = wait_until("the launcher's process", lambda: launcher_pids(self.home))
         with self.subTest("closing the window ends the process"):
             # The page's own close button does not wait for the promise either.
             wd.run("setTimeout(() => __SHELL__.window.getCurrentWindow().close(), 50); return null")
-            wait_for("the launcher to end", lambda: not any(os.path.exists("/proc/%d" % p) and
-                                                         not self.is_zombie(p) for p in pids))
+            wait_until("the launcher to end", lambda: not any(os.path.exists("/proc/%d" % p) and
+                                                           not self.is_zombie(p) for p in pids))
         wd.end()
 
         with self.subTest("the next run finds the page's storage"):
@@ -533,19 +522,19 @@ class RealWindow(unittest.TestCase):
             self.assertEqual(wd.run("return localStorage.getItem('qv.lang')"), "en")
 
         with self.subTest("the page's restart starts the program again in the same process"):
-            (pid,) = wait_for("the launcher's process", lambda: launcher_pids(self.home))
+            (pid,) = wait_until("the launcher's process", lambda: launcher_pids(self.home))
             old_pages = self.web_processes_of(pid)
             self.assertTrue(old_pages)
             wd.run("setTimeout(() => __SHELL__.process.restart(), 50); return null")
             # The new program in the same process starts its own web process
             # and window; the driver is not attached to it.
-            wait_for("the new program's page", lambda: self.web_processes_of(pid) - old_pages
-                     and not self.web_processes_of(pid) & old_pages)
-            wait_for("the new window", self.x_window_id_or_none)
+            wait_until("the new program's page", lambda: self.web_processes_of(pid) - old_pages
+                       and not self.web_processes_of(pid) & old_pages)
+            wait_until("the new window", self.x_window_id_or_none)
             self.assertEqual(launcher_pids(self.home), [pid])
             wd.end()
             os.kill(pid, signal.SIGTERM)
-            wait_for("the restarted launcher to end", lambda: self.is_zombie(pid))
+            wait_until("the restarted launcher to end", lambda: self.is_zombie(pid))
 
     @staticmethod
     def is_zombie(pid):
@@ -621,12 +610,12 @@ class RunLauncher(unittest.TestCase):
                                    start_new_session=True)
             try:
                 # The page is loading once the window's web process runs.
-                wait_for("the launcher's page", lambda: any("WebKitWebProcess" in p for p in self.processes_of_run(tmp)))
+                wait_until("the launcher's page", lambda: any("WebKitWebProcess" in p for p in self.processes_of_run(tmp)))
             finally:
                 run.terminate()
                 run.wait(60)
             try:
-                wait_for("the run's processes to end", lambda: not self.processes_of_run(tmp), limit=15)
+                wait_until("the run's processes to end", lambda: not self.processes_of_run(tmp), limit=15)
             except AssertionError:
                 pass  # the comparison below names them
             self.assertEqual(self.processes_of_run(tmp), [])

@@ -1,27 +1,20 @@
 """The Wine prefix the Windows command tests run in.
 
-    python3 prefix.py make DIR    makes DIR afresh (about 15 s)
-
 A new prefix takes long to make, a copy of a made one a fraction of a
 second, so each run of the tests makes one (CTest's fixture wine-host-prefix
-runs first in every run) and each test copies it into a prefix of its own.
-Nothing of an earlier run's prefix is kept: what a run leaves in Wine's
-registry or folders cannot reach the next. The made prefix differs from Wine's default in two ways:
-- the user's Desktop, Downloads and the like are real folders inside the
-  prefix; Wine makes them links to the Linux user's home, where a test must
-  never write;
-- windows are drawn by Wine's null driver, so programs can own windows
-  without a display: the polite close of a game (taskkill without /F) asks
-  the game's windows to close, and a game without any would never obey it.
+runs first in every run, scripts/wine-prefix --afresh) and each test copies
+it into a prefix of its own. Nothing of an earlier run's prefix is kept:
+what a run leaves in Wine's registry or folders cannot reach the next.
+scripts/wine-prefix is the one maker, of this prefix as of the module tests':
+its comment says how a made prefix differs from Wine's default.
 """
 
 import os
 import pathlib
 import shutil
 import subprocess
-import sys
 
-READY = "qv-prefix-ready"
+READY = ".ready"  # written by scripts/wine-prefix once the prefix is whole
 
 
 def environment(prefix, base=None):
@@ -42,32 +35,6 @@ def end_server(prefix, env=None):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make(prefix):
-    prefix = pathlib.Path(prefix)
-    if prefix.exists():
-        end_server(prefix)  # an earlier run's server would write its registry back
-        shutil.rmtree(prefix)
-    prefix.parent.mkdir(parents=True, exist_ok=True)
-    env = environment(prefix)
-    quiet = dict(env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wine", "wineboot", "-i"], **quiet)
-    subprocess.run(["wine", "C:\\windows\\system32\\reg.exe", "add", "HKCU\\Software\\Wine\\Drivers",
-                    "/v", "Graphics", "/d", "null", "/f"], **quiet)
-    # The registry reaches its files when the server ends.
-    subprocess.run(["wineserver", "-w"], **quiet)
-    for user in (prefix / "drive_c" / "users").iterdir():
-        for entry in user.iterdir():
-            if entry.is_symlink():
-                entry.unlink()
-                entry.mkdir()
-    (prefix / READY).write_text("made by tests/wine/prefix.py\n")
-
-
 def copy(template, prefix):
     shutil.copytree(template, prefix, symlinks=True)
 
-
-if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] != "make":
-        sys.exit("usage: prefix.py make DIR")
-    make(sys.argv[2])

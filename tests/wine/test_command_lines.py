@@ -12,8 +12,8 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import QvHost  # noqa: E402
-from test_windows_host import WindowsTestCase, wait_until  # noqa: E402
+from harness import QvHost, wait_until  # noqa: E402
+from test_windows_host import WAIT, WindowsTestCase  # noqa: E402
 
 TASKKILL = "windows/system32/taskkill.exe"
 REG = "windows/system32/reg.exe"
@@ -36,10 +36,11 @@ class SystemTools(WindowsTestCase):
         exe = self.add_game("Demo Game")
         h = self.recording_host(TASKKILL)
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo Game"}))
-        wait_until(lambda: self.started(exe), "the game noted its start")
+        wait_until("the game noted its start", lambda: self.started(exe), WAIT)
         [pid] = self.started(exe)
         # The launcher reads a process list up to a second old: close once it sees the game.
-        wait_until(lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], "the launcher sees the game")
+        wait_until("the launcher sees the game",
+                   lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], WAIT)
         # The recorder ends nothing, so both passes run and the launcher gives up.
         self.assertEqual(h.error("game_close", {"productName": "Demo Game"}),
                          "ปิด Demo Game ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
@@ -50,7 +51,7 @@ class SystemTools(WindowsTestCase):
         h = self.recording_host(REG)
         exe = self.win(pathlib.Path(self.platform.host_argv()[-1]).resolve())
         self.assertIsNone(h.ok("test_app_setup", {"args": [exe]}))
-        wait_until(lambda: len(self.starts()) == 4, "the four runs of reg")
+        wait_until("the four runs of reg", lambda: len(self.starts()) == 4, WAIT)
         key = "HKCU\\Software\\Classes\\qvgame"
         reg = self.system_program(REG)
         self.assertEqual(self.starts(), [
@@ -80,7 +81,7 @@ class SystemTools(WindowsTestCase):
                 path.write_bytes(b"\x89PNG")
             self.assertEqual(self.platform.run(probe, how, self.win(path), env=env, check=False).returncode, 0)
             # Explorer is not waited for: one start noted before the next.
-            wait_until(lambda: len(self.starts()) == done, f"Explorer's start for {path}")
+            wait_until(f"Explorer's start for {path}", lambda: len(self.starts()) == done, WAIT)
         explorer = self.system_program(EXPLORER)
         self.assertEqual(self.starts(), [(explorer, form.format(self.win(path))) for _, path, form in cases])
 

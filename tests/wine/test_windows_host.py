@@ -12,11 +12,10 @@ import pathlib
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import PLATFORM_NAME, HostTestCase, QvHost, make_platform  # noqa: E402
+from harness import PLATFORM_NAME, HostTestCase, QvHost, make_platform, wait_until  # noqa: E402
 from platforms import UNINSTALL  # noqa: E402
 from test_launcher_update import split_windows_command_line  # noqa: E402
 
@@ -24,15 +23,7 @@ from test_launcher_update import split_windows_command_line  # noqa: E402
 THAI_PROFILE = "สมชาย ใจดี"
 
 NOT_INSTALLED = {"installed": False, "version": None, "dir": None, "exe": None, "uninstaller": None, "running": False}
-
-
-def wait_until(predicate, what, tries=300):
-    """Polls up to about 30 s; a bound against hanging, not a timing claim."""
-    for _ in range(tries):
-        if predicate():
-            return
-        time.sleep(0.1)
-    raise AssertionError("never happened: " + what)
+WAIT = 30  # seconds; only a hung test waits this long
 
 
 @unittest.skipUnless(PLATFORM_NAME == "wine", "drives the Windows host")
@@ -120,9 +111,9 @@ class LaunchAndClose(WindowsTestCase):
         which = {"productName": "Demo Game", "exe": "demo.exe"}
         self.assertEqual(h.error("game_launch", {"productName": "Other"}), "ยังไม่ได้ติดตั้งเกมนี้")
         self.assertIsNone(h.ok("game_launch", which))
-        wait_until(lambda: self.started(exe), "the game noted its start in its own folder")
+        wait_until("the game noted its start in its own folder", lambda: self.started(exe), WAIT)
         self.assertEqual(self.running(exe), self.started(exe))
-        wait_until(lambda: h.ok("game_local", which)["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
         self.set_value("Demo Game", "DisplayIcon", f'"{self.win(exe).upper()}",0')
         self.assertEqual(h.ok("game_local", which)["exe"], self.win(exe).upper())
         self.assertTrue(h.ok("game_local", which)["running"], "matched in another letter case")
@@ -138,7 +129,7 @@ class LaunchAndClose(WindowsTestCase):
         exe = self.add_game("Demo", exe_name="stubborn.exe")
         h = self.host()
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until(lambda: h.ok("game_local", {"productName": "Demo"})["running"], "the game shows as running")
+        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
         # Wine's taskkill refuses "/T", so the forced pass ("/T /F") cannot
         # end it here as it does on Windows; what shows is the launcher giving
         # up with its text after both passes.
@@ -188,7 +179,7 @@ class Uninstall(WindowsTestCase):
         uninstaller = self.add_uninstaller("Demo", entry="after")
         (uninstaller.parent / "uninstall-ran").unlink()
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until(lambda: h.ok("game_local", {"productName": "Demo"})["running"], "the game runs")
+        wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
         self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
         self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
 
@@ -247,7 +238,7 @@ class Reveal(WindowsTestCase):
         record = self.platform.folder("home") / "qv-installer.cmdline"
         record.unlink(missing_ok=True)
         self.assertIsNone(h.ok("reveal_path", {"path": path}))
-        wait_until(record.exists, "Explorer was started")
+        wait_until("Explorer was started", record.exists, WAIT)
         program, *args = split_windows_command_line(record.read_text(encoding="utf-8"))
         self.assertEqual(program.lower(), "c:\\windows\\explorer.exe")
         return args
