@@ -226,6 +226,10 @@ class RealWindow(unittest.TestCase):
         cls.home, cls.env = home, env
         cls.opened_log = cls.install_fake_browser(env)
         cls.procs = []
+        cls.wd = cls.driver_log = None
+        # Class clean-ups run after tearDownClass, and also when setUpClass
+        # (here or in a subclass) fails, where tearDownClass is not run.
+        cls.addClassCleanup(cls.end_everything)
 
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
@@ -270,8 +274,13 @@ class RealWindow(unittest.TestCase):
         cls.standin.wait(30)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.wd.end()
+    def end_everything(cls):
+        """Ends what setUpClass started, also when it failed halfway: a set-up
+        that gave up (a window manager that never announced itself) otherwise
+        left Xvfb, the driver and the stand-in holding the test's output, and
+        CTest waited for them until its time limit."""
+        if getattr(cls, "wd", None) is not None:
+            cls.wd.end()
         for p in reversed(cls.procs):
             if p.poll() is None:
                 p.terminate()
@@ -283,7 +292,8 @@ class RealWindow(unittest.TestCase):
         # Nothing of ours may outlive the test.
         for pid in launcher_pids(cls.home):
             os.kill(pid, signal.SIGKILL)
-        cls.driver_log.close()
+        if getattr(cls, "driver_log", None) is not None:
+            cls.driver_log.close()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @classmethod
