@@ -28,7 +28,6 @@ import getpass
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 import tempfile

@@ -7,7 +7,6 @@ import os
 import pathlib
 import shutil
 import stat
-import subprocess
 import tempfile
 import unittest
 

@@ -1,6 +1,5 @@
 """The stand-in itself: the behaviour other tests lean on."""
 
-import pathlib
 import unittest
 
 from harness import HostTestCase, Standin
