@@ -5,7 +5,6 @@
 #include <gio/gio.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace qv::platform {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,13 +12,12 @@
 
 #include "core/installer_command.h"
 #include "platform/folders.h"
-
-extern char** environ;
+#include "platform/linux/posix.h"
 
 namespace qv::platform {
 namespace {
 
-Failure system_failure(int error) { return fail(std::strerror(error)); }
+Failure system_failure(int error) { return fail(posix::error_text(error)); }
 
 }  // namespace
 

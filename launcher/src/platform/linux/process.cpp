@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,6 @@
 
 #include "platform/files.h"
 #include "platform/linux/posix.h"
-
-extern char** environ;
 
 namespace qv::platform {
 namespace {

@@ -15,6 +15,7 @@
 #include "core/utf16.h"
 #include "core/utf8.h"
 #include "platform/folders.h"
+#include "platform/linux/posix.h"
 #include "platform/replace_file.h"
 
 namespace qv::platform {
@@ -126,7 +127,7 @@ Result<Unit> write_hive_file(const std::filesystem::path& file, const HiveConten
   const std::string text = format_hive(content);
   std::string temp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail("cannot write " + file.string() + ": " + std::strerror(errno));
+  if (fd < 0) return fail("cannot write " + file.string() + ": " + posix::error_text(errno));
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -137,7 +138,7 @@ Result<Unit> write_hive_file(const std::filesystem::path& file, const HiveConten
   const bool written = done == text.size() && ::fsync(fd) == 0;
   ::close(fd);
   if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+    const std::string why = posix::error_text(errno);
     ::unlink(temp.c_str());
     return fail("cannot write " + file.string() + ": " + why);
   }
@@ -173,7 +174,7 @@ Result<Unit> change_hive(Hive hive, F change) {
   std::error_code ec;
   std::filesystem::create_directories(file->parent_path(), ec);
   HiveLock lock(*file);
-  if (!lock.held()) return fail("cannot lock " + file->string() + ": " + std::strerror(errno));
+  if (!lock.held()) return fail("cannot lock " + file->string() + ": " + posix::error_text(errno));
   remove_stale_write_temporaries(*file);
   auto loaded = read_hive_file(*file);
   if (!loaded) return loaded.failure();

@@ -2,8 +2,9 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <memory>
+
+#include "platform/linux/posix.h"
 
 namespace qv::platform {
 namespace {
@@ -30,7 +31,7 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> wor
 Result<Unit> start_detached_thread(std::function<void()> work) {
   auto owned = std::make_unique<std::function<void()>>(std::move(work));
   pthread_attr_t attr;
-  if (const int error = pthread_attr_init(&attr); error != 0) return fail(std::strerror(error));
+  if (const int error = pthread_attr_init(&attr); error != 0) return fail(posix::error_text(error));
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
   const int error = pthread_create(
@@ -42,7 +43,7 @@ Result<Unit> start_detached_thread(std::function<void()> work) {
       },
       owned.get());
   pthread_attr_destroy(&attr);
-  if (error != 0) return fail(std::strerror(error));
+  if (error != 0) return fail(posix::error_text(error));
   owned.release();  // the thread owns it now
   return Unit{};
 }
