@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/installer_command.h"
 #include "core/windows_path.h"
