@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import QvHost, wait_until  # noqa: E402
+from harness import QvHost, proc_stat, wait_until  # noqa: E402
 from platforms import UNINSTALL, LinuxPlatform, bin_dir  # noqa: E402
 
 GAME = pathlib.Path(os.environ.get("QV_TEST_GAME", bin_dir().parent / "tests/games/qv-test-game"))
@@ -27,18 +27,6 @@ PR_SET_CHILD_SUBREAPER = 36
 WAIT = 20  # seconds; only a hung test waits this long
 
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def proc_stat(pid):
-    """(state, ppid, session) of a process, or None when it is gone. Read as
-    bytes: the name in it is cut at 15 bytes, which can split a Thai letter
-    of any process on the machine."""
-    try:
-        stat = pathlib.Path(f"/proc/{pid}/stat").read_bytes()
-    except OSError:
-        return None
-    fields = stat[stat.rindex(b")") + 2:].split()
-    return fields[0].decode(), int(fields[1]), int(fields[3])
 
 
 def pids_running(path):
@@ -58,7 +46,7 @@ def zombie_children(parent):
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             st = proc_stat(int(entry))
-            if st and st[0] == "Z" and st[1] == parent:
+            if st and st.state == "Z" and st.ppid == parent:
                 out.append(int(entry))
     return out
 
@@ -231,7 +219,7 @@ class Launch(GamesTest):
         wait_until("the game noted its start in its own folder", lambda: self.started_pids(exe), WAIT)
         [pid] = self.started_pids(exe)
         self.assertEqual(pids_running(exe), [pid])
-        self.assertNotEqual(proc_stat(pid)[2], proc_stat(h.proc.pid)[2], "the game runs in a session of its own")
+        self.assertNotEqual(proc_stat(pid).session, proc_stat(h.proc.pid).session, "the game runs in a session of its own")
 
         wait_until("the game shows as running",
                    lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], WAIT)

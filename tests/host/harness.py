@@ -24,6 +24,7 @@ an answer: every suite that drives it (host, games, Wine, the window) waits
 through it.
 """
 
+import collections
 import json
 import pathlib
 import shutil
@@ -49,6 +50,22 @@ ANSWER_WAIT = 60  # seconds; only a hung host ever waits this long
 # enough that a loaded machine never looks stalled, short enough to wait for.
 STALL_LIMIT_MS = 2000
 STALL_SETTING = f"--stall-limit-ms={STALL_LIMIT_MS}"
+
+
+ProcStat = collections.namedtuple("ProcStat", "name state ppid session")
+
+
+def proc_stat(pid):
+    """The name (bytes), state, parent and session of a process from
+    /proc/<pid>/stat; None when it is gone. Read as bytes: the name is cut at
+    15 bytes, which can split a Thai letter of any process on the machine
+    (the suites run games and installers with Thai names)."""
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_bytes()
+    except OSError:
+        return None
+    name, rest = stat[stat.index(b"(") + 1:stat.rindex(b")")], stat[stat.rindex(b")") + 2:].split()
+    return ProcStat(name, rest[0].decode(), int(rest[1]), int(rest[3]))
 
 
 def wait_until(what, probe, limit=ANSWER_WAIT):

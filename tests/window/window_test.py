@@ -22,7 +22,7 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "host"))  # the harness, for each window test
-from harness import wait_until  # noqa: E402
+from harness import proc_stat, wait_until  # noqa: E402
 
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
@@ -342,14 +342,9 @@ class RealWindow(unittest.TestCase):
         """The live web processes whose parent is `pid`."""
         found = set()
         for entry in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    comm, fields = f.read().rsplit(")", 1)
-                state, parent = fields.split()[:2]
-                if "WebKitWebProces" in comm and state != "Z" and int(parent) == pid:
-                    found.add(int(entry))
-            except (OSError, ValueError):
-                pass
+            st = proc_stat(entry)
+            if st and b"WebKitWebProces" in st.name and st.state != "Z" and st.ppid == pid:
+                found.add(int(entry))
         return found
 
     def x_window_id_or_none(self):
@@ -597,11 +592,9 @@ class RunLauncher(unittest.TestCase):
         found = []
         for entry in filter(str.isdigit, os.listdir("/proc")):
             try:
-                # Bytes: a process name is cut at 15 bytes, which can split a
-                # Thai letter (the suites run games and installers with Thai names).
-                with open("/proc/%s/stat" % entry, "rb") as f:
-                    if f.read().rsplit(b")", 1)[1].split()[0] == b"Z":
-                        continue
+                st = proc_stat(entry)
+                if st is None or st.state == "Z":
+                    continue
                 with open("/proc/%s/environ" % entry, "rb") as f:
                     if ("TMPDIR=" + tmp).encode() in f.read().split(b"\0"):
                         with open("/proc/%s/cmdline" % entry, "rb") as c:
