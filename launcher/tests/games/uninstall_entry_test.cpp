@@ -10,34 +10,44 @@ namespace {
 using platform::RegistryValue;
 namespace reg_type = platform::reg_type;
 
+// The icon index is the display icon's alone: a folder or an uninstaller
+// whose name ends in ",2" is a path like any other.
 TEST(CleanRegistryPath, ReducesStoredValuesToBarePaths) {
   struct Case {
     const char* name;
     std::string in;
-    std::string want;
+    std::string icon;  // clean_icon_path
+    std::string path;  // clean_registry_path
   } cases[] = {
-      {"quoted with icon index", "\"C:\\Games\\Demo\\demo.exe\",0", "C:\\Games\\Demo\\demo.exe"},
-      {"quoted with arguments", "\"C:\\Games\\Demo\\uninstall.exe\" /S", "C:\\Games\\Demo\\uninstall.exe"},
-      {"no closing quote", "\"C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe"},
-      {"icon index", "C:\\Games\\Demo\\demo.exe,0", "C:\\Games\\Demo\\demo.exe"},
-      {"negative index after a blank", "C:\\Games\\Demo\\demo.exe, -3", "C:\\Games\\Demo\\demo.exe"},
-      {"plus sign", "C:\\Games\\Demo\\demo.exe,+7", "C:\\Games\\Demo\\demo.exe"},
-      {"comma inside the path", "C:\\Games\\A,B\\demo.exe", "C:\\Games\\A,B\\demo.exe"},
-      {"index out of range", "C:\\Games\\Demo\\demo.exe,2147483648", "C:\\Games\\Demo\\demo.exe,2147483648"},
-      {"lowest index", "C:\\d.exe,-2147483648", "C:\\d.exe"},
-      {"below the lowest", "C:\\d.exe,-2147483649", "C:\\d.exe,-2147483649"},
-      {"sign alone", "C:\\Games\\Demo\\demo.exe,-", "C:\\Games\\Demo\\demo.exe,-"},
-      {"two signs", "C:\\d.exe,+-1", "C:\\d.exe,+-1"},
-      {"nothing after the comma", "C:\\Games\\Demo\\demo.exe,", "C:\\Games\\Demo\\demo.exe,"},
-      {"last comma only", "C:\\x,1,2", "C:\\x,1"},
-      {"non-ASCII digit is no number", "C:\\d.exe,\xD9\xA1", "C:\\d.exe,\xD9\xA1"},
-      {"trimmed by Unicode white space", "\xC2\xA0 /g/demo.exe\xE3\x80\x80", "/g/demo.exe"},
-      {"blanks inside quotes kept", "  \" C:\\Demo\\d.exe \" ,0", " C:\\Demo\\d.exe "},
-      {"text before the index trimmed", "C:\\d.exe  , 1", "C:\\d.exe"},
+      {"quoted with icon index", "\"C:\\Games\\Demo\\demo.exe\",0", "C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe"},
+      {"quoted with arguments", "\"C:\\Games\\Demo\\uninstall.exe\" /S", "C:\\Games\\Demo\\uninstall.exe",
+       "C:\\Games\\Demo\\uninstall.exe"},
+      {"quoted folder ending in a number", "\"C:\\Games\\Ico,2\"", "C:\\Games\\Ico,2", "C:\\Games\\Ico,2"},
+      {"no closing quote", "\"C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe"},
+      {"icon index", "C:\\Games\\Demo\\demo.exe,0", "C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe,0"},
+      {"folder ending in a number", "C:\\Games\\Ico,2", "C:\\Games\\Ico", "C:\\Games\\Ico,2"},
+      {"folder ending in a number and a blank", "C:\\Games\\Game, 2 ", "C:\\Games\\Game", "C:\\Games\\Game, 2"},
+      {"negative index after a blank", "C:\\Games\\Demo\\demo.exe, -3", "C:\\Games\\Demo\\demo.exe",
+       "C:\\Games\\Demo\\demo.exe, -3"},
+      {"plus sign", "C:\\Games\\Demo\\demo.exe,+7", "C:\\Games\\Demo\\demo.exe", "C:\\Games\\Demo\\demo.exe,+7"},
+      {"comma inside the path", "C:\\Games\\A,B\\demo.exe", "C:\\Games\\A,B\\demo.exe", "C:\\Games\\A,B\\demo.exe"},
+      {"index out of range", "C:\\Games\\Demo\\demo.exe,2147483648", "C:\\Games\\Demo\\demo.exe,2147483648",
+       "C:\\Games\\Demo\\demo.exe,2147483648"},
+      {"lowest index", "C:\\d.exe,-2147483648", "C:\\d.exe", "C:\\d.exe,-2147483648"},
+      {"below the lowest", "C:\\d.exe,-2147483649", "C:\\d.exe,-2147483649", "C:\\d.exe,-2147483649"},
+      {"sign alone", "C:\\Games\\Demo\\demo.exe,-", "C:\\Games\\Demo\\demo.exe,-", "C:\\Games\\Demo\\demo.exe,-"},
+      {"two signs", "C:\\d.exe,+-1", "C:\\d.exe,+-1", "C:\\d.exe,+-1"},
+      {"nothing after the comma", "C:\\Games\\Demo\\demo.exe,", "C:\\Games\\Demo\\demo.exe,", "C:\\Games\\Demo\\demo.exe,"},
+      {"last comma only", "C:\\x,1,2", "C:\\x,1", "C:\\x,1,2"},
+      {"non-ASCII digit is no number", "C:\\d.exe,\xD9\xA1", "C:\\d.exe,\xD9\xA1", "C:\\d.exe,\xD9\xA1"},
+      {"trimmed by Unicode white space", "\xC2\xA0 /g/demo.exe\xE3\x80\x80", "/g/demo.exe", "/g/demo.exe"},
+      {"blanks inside quotes kept", "  \" C:\\Demo\\d.exe \" ,0", " C:\\Demo\\d.exe ", " C:\\Demo\\d.exe "},
+      {"text before the index trimmed", "C:\\d.exe  , 1", "C:\\d.exe", "C:\\d.exe  , 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(clean_registry_path(c.in), c.want);
+    EXPECT_EQ(clean_icon_path(c.in), c.icon);
+    EXPECT_EQ(clean_registry_path(c.in), c.path);
   }
 }
 
