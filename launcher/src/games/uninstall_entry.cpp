@@ -57,6 +57,7 @@ std::optional<std::string> registry_text(const platform::RegistryValue& value) {
     return std::nullopt;
   std::string text = utf8_from_utf16le(value.data);
   while (!text.empty() && text.back() == '\0') text.pop_back();
+  if (value.type == reg_type::expand_sz) text = expand_environment_references(text);
   if (value.type == reg_type::multi_sz) {
     for (char& c : text)
       if (c == '\0') c = '\n';

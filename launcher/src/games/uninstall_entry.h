@@ -31,8 +31,10 @@ std::optional<UninstallEntry> read_uninstall_entry(std::string_view product_name
 
 // A value as text: only the string types count; UTF-16 with an odd last byte
 // ignored and unpaired surrogates as U+FFFD; NULs at the end removed; in a
-// multi-string the remaining NULs become line feeds. Nothing for other
-// types and for empty or blank text.
+// multi-string the remaining NULs become line feeds; an expandable string's
+// references to environment variables expanded before anything else is
+// judged, as the system's own readers do. Nothing for other types and for
+// empty or blank text.
 std::optional<std::string> registry_text(const platform::RegistryValue& value);
 
 // A registry path reduced to a bare path: trimmed; a quoted path is what lies

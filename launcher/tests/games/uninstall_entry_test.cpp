@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utf16.h"
+#include "support/test_env.h"
 
 namespace qv {
 namespace {
@@ -65,7 +66,6 @@ TEST(RegistryText, OnlyNonBlankTextTypesAreText) {
       {"several terminators", {reg_type::sz, utf16("v") + nul2 + nul2 + nul2}, "v"},
       {"odd length", {reg_type::sz, utf16("ab") + "c"}, "ab"},
       {"unpaired surrogate", {reg_type::sz, utf16("a") + std::string("\x3D\xD8", 2)}, "a\xEF\xBF\xBD"},
-      {"expandable string not expanded", {reg_type::expand_sz, utf16("%ProgramFiles%\\Demo") + nul2}, "%ProgramFiles%\\Demo"},
       {"multi-string joined by line feeds", {reg_type::multi_sz, utf16("a") + nul2 + utf16("b") + nul2 + nul2}, "a\nb"},
       {"blanks kept around text", {reg_type::sz, utf16(" 1.0 ") + nul2}, " 1.0 "},
       {"NUL inside a string kept", {reg_type::sz, utf16("a") + nul2 + utf16("b")}, std::string("a\0b", 3)},
@@ -82,6 +82,39 @@ TEST(RegistryText, OnlyNonBlankTextTypesAreText) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(registry_text(c.in), c.want);
   }
+}
+
+// Installers write folders as expandable strings; the system's readers
+// expand them with the user's environment before anything else is judged.
+TEST(RegistryText, ExpandableStringsAreExpandedFromTheEnvironment) {
+  test::set_env("QV_TEST_GAMES", "C:\\Users\\สมชาย\\AppData\\Local\\Games");
+  test::set_env("QV_TEST_BLANK", " ");
+  test::set_env("QV_TEST_UNSET", std::nullopt);
+  const std::string nul2(2, '\0');
+  struct Case {
+    const char* name;
+    RegistryValue in;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"a folder", {reg_type::expand_sz, utf16("%QV_TEST_GAMES%\\Exp") + nul2}, "C:\\Users\\สมชาย\\AppData\\Local\\Games\\Exp"},
+      {"inside quotes with arguments", {reg_type::expand_sz, utf16("\"%QV_TEST_GAMES%\\u.exe\" /S")},
+       "\"C:\\Users\\สมชาย\\AppData\\Local\\Games\\u.exe\" /S"},
+      {"twice", {reg_type::expand_sz, utf16("%QV_TEST_GAMES%;%QV_TEST_GAMES%")},
+       "C:\\Users\\สมชาย\\AppData\\Local\\Games;C:\\Users\\สมชาย\\AppData\\Local\\Games"},
+      {"an unknown name stays", {reg_type::expand_sz, utf16("%QV_TEST_UNSET%\\Exp")}, "%QV_TEST_UNSET%\\Exp"},
+      {"after an unknown name the scan goes on", {reg_type::expand_sz, utf16("%QV_TEST_UNSET%%QV_TEST_GAMES%")},
+       "%QV_TEST_UNSET%C:\\Users\\สมชาย\\AppData\\Local\\Games"},
+      {"a lone percent sign", {reg_type::expand_sz, utf16("100%")}, "100%"},
+      {"blank once expanded", {reg_type::expand_sz, utf16("%QV_TEST_BLANK%") + nul2}, std::nullopt},
+      {"a plain string is not expanded", {reg_type::sz, utf16("%QV_TEST_GAMES%\\Exp")}, "%QV_TEST_GAMES%\\Exp"},
+      {"nor a multi-string", {reg_type::multi_sz, utf16("%QV_TEST_GAMES%") + nul2 + nul2}, "%QV_TEST_GAMES%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(registry_text(c.in), c.want);
+  }
+  test::set_env("QV_TEST_GAMES", std::nullopt);
+  test::set_env("QV_TEST_BLANK", std::nullopt);
 }
 
 }  // namespace
