@@ -32,6 +32,14 @@ bool is_folder(const std::filesystem::path& path) {
   return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A deletion the system accepted may still leave the file: Wine carries it
+// out when the file is closed and says nothing when it is refused then. A
+// name that no longer opens (gone, or pending deletion) is free.
+Result<Unit> gone_after_deleting(const std::filesystem::path& path) {
+  if (::GetFileAttributesW(path.c_str()) == kNoAttributes) return Unit{};
+  return fail(system_error_text(ERROR_ACCESS_DENIED));
+}
+
 }  // namespace
 
 bool replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -64,14 +72,14 @@ bool replace_file_atomically(const std::filesystem::path& path, std::string_view
 }
 
 Result<Unit> remove_own_file(const std::filesystem::path& path) {
-  if (::DeleteFileW(path.c_str())) return Unit{};
+  if (::DeleteFileW(path.c_str())) return gone_after_deleting(path);
   DWORD error = ::GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Unit{};
   if (error == ERROR_ACCESS_DENIED) {
     // The system refuses to delete a read-only file.
     const DWORD before = clear_read_only(path);
     if (before != kNoAttributes) {
-      if (::DeleteFileW(path.c_str())) return Unit{};
+      if (::DeleteFileW(path.c_str())) return gone_after_deleting(path);
       error = ::GetLastError();
       restore_attributes(path, before);
     }
