@@ -6,6 +6,7 @@
 
 #include "core/file_name.h"
 #include "core/json.h"
+#include "core/windows_path.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "files/dl_items.h"
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto inside = qv::path_inside(parts[2], "/home/u/Downloads/QV-GAME")) {
     QV_FUZZ_CHECK(inside->starts_with("/home/u/Downloads/QV-GAME"));
     QV_FUZZ_CHECK(inside->find("..") == std::string::npos && inside->find("//") == std::string::npos);
+  }
+  if (const auto inside = qv::path_inside(parts[2], "C:\\u\\Downloads\\QV-GAME")) {
+    for (const auto part : qv::windows_path_parts(*inside)) QV_FUZZ_CHECK(!qv::is_windows_device_name(part));
   }
 
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
