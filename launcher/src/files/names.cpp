@@ -13,11 +13,16 @@ namespace {
 
 static_assert(kMostNumberUnits == 3 + std::numeric_limits<unsigned>::digits10 + 1, "\" (\", the digits, \")\"");
 
+// Blanks and dots are trimmed together until neither is left at an end:
+// trimmed once each, " . . " would leave " ", a name Windows refuses and not
+// the "image" a name of only dots and blanks must give.
+bool is_trimmed(char32_t c) { return c == U'.' || is_unicode_space(c); }
+
 // The first 120 scalar values, fewer when more would pass the limit, then
 // what the cut leaves at the end trimmed again: a cut may end in blanks.
-void cut(std::u32string& text, NameLimit limit, bool (*trimmable)(char32_t)) {
+void cut(std::u32string& text, NameLimit limit) {
   text.resize(std::min<size_t>({text.size(), 120, characters_within(text, limit.measure, limit.most)}));
-  while (!text.empty() && trimmable(text.back())) text.pop_back();
+  while (!text.empty() && is_trimmed(text.back())) text.pop_back();
 }
 
 // The last component of a text read as a Windows path, the way a path
@@ -44,22 +49,18 @@ std::string sanitize_file_name(std::string_view s, NameLimit limit) {
   std::u32string text = decode_utf8(s);
   for (char32_t& c : text)
     if (is_refused_in_file_name(c)) c = U'_';
-  // Blanks and dots are trimmed together until neither is left at an end:
-  // trimmed once each, " . . " would leave " ", a name Windows refuses and
-  // not the "image" a name of only dots and blanks must give.
-  const auto trimmable = +[](char32_t c) { return c == U'.' || is_unicode_space(c); };
   size_t begin = 0;
-  while (begin < text.size() && trimmable(text[begin])) ++begin;
+  while (begin < text.size() && is_trimmed(text[begin])) ++begin;
   text.erase(0, begin);
-  cut(text, limit, trimmable);
+  cut(text, limit);
   if (text.empty()) return "image";
-  // After the cut, which can leave a device ("CON" and blanks, then more),
-  // and cut again after it, so the "_" never pushes a name past its limits
-  // and a second pass finds nothing to change. That cut cannot reach the
-  // device part: the "_" ends it, and no limit is that short.
+  // The mend comes after the cut, which can leave a device ("CON", blanks,
+  // then more), and is cut again, so the "_" never pushes a name past its
+  // limits and a second pass finds nothing to change. That cut never reaches
+  // the device part: the "_" ends it, and no limit is that short.
   if (const auto device = windows_device_name_length(text)) {
     text.insert(*device, 1, U'_');
-    cut(text, limit, trimmable);
+    cut(text, limit);
   }
   return encode_utf8(text);
 }
