@@ -1975,7 +1975,7 @@ function clearBusy(g) {
   renderList();
 }
 
-// Install, or update when the game is installed now.
+// Install, or update when the game is already installed.
 async function install(g) {
   const updating = isInstalled(S.local[g.id]);
   markBusy(g, null);
