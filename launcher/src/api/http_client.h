@@ -55,6 +55,8 @@ struct HttpHead {
   // when the server ended TLS with close_notify (else `cut_short`).
   bool body_ends_with_connection = false;
 
+  // The status is 2xx: the server gives what was asked for.
+  bool is_success() const { return status >= 200 && status <= 299; }
   // The value of the last header of that (lower-case) name; nothing when absent.
   std::optional<std::string> header(std::string_view lower_case_name) const;
 };
