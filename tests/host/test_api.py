@@ -268,6 +268,8 @@ class RepliesTest(ApiTestCase):
             ("500 with HTML", {"status": 500, "body": "<html>oops</html>", "content_type": "text/html"}),
             ("empty", {"body": ""}),
             ("cut short", {"cut_after": 10}),
+            # What arrived is JSON too; only the missing close_notify tells.
+            ("cut short without a length", {"body": "12345", "no_length": True, "cut_after": 3}),
             ("invalid UTF-8", {"body_base64": base64.b64encode(b'{"message":"\xff\xfe"}').decode()}),
             ("two values", {"body": "{} {}"}),
             # 120 KB, far under the size cap, but nested past any depth worth reading.
