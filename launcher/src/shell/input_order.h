@@ -1,24 +1,28 @@
-// shell/input_order.h — keeps the player's keys and pointer events in the
-// order they were given when the page is slow to take them.
+// shell/input_order.h — keeps the player's keys and clicks in the order they
+// were given when the page is slow to take them.
 //
 // The web view keeps a queue of its own for keys and one for the pointer's
-// presses, releases, crossings and moves; it sends a queue's next event only
-// once the page has answered the one before. Between the two queues there is
-// no order: on a busy page a click overtakes keys still queued, or a key
-// overtakes the release of a press given before it. This rule keeps both of
-// the view's queues empty: an event goes to the view only when nothing of its
-// own queue is on its way to the page, so the view sends it at once, and the
-// page takes the events of both queues in the order they went. An event that
-// the view would queue waits here instead, and so does everything given after
-// it. Keys and pointer events of the two queues still go side by side: a move
-// never waits for a key, nor a key for a move.
+// presses, releases, crossings and moves. It sends a queue's next event once
+// the page has answered the one before, so each queue keeps its order; but
+// between the two there is none: on a busy page a click overtakes keys still
+// queued, or a key overtakes the release of a press given before it. This
+// rule lets every event of a queue go to the view at once, as the view would
+// have it, except a key or a click while the other queue still holds one
+// that must come first: that event, and everything given after it, waits
+// here until the page has seen those.
 //
-// Wheel steps never wait for the page: the view's own wheel queue merges the
-// steps that pile up behind one the page has not answered, and a step held
-// here for its turn would keep it from doing so. They wait only behind events
-// held here, so a step given after a click cannot scroll the page before it.
-// A held move right behind another held move replaces it, as the view merges
-// its queued moves.
+// What the page has seen is learnt by asking it, one question at a time: an
+// answer means the page took everything the view had sent when the question
+// went. The view sends the first event of a queue at once and each next one
+// as the page answers the one before; so a question covers, of each queue,
+// the events up to one past those seen already, and a run of questions
+// follows the view's queue as it drains, one event per answer.
+//
+// Moves keep their order among the pointer's events, and wheel steps their
+// order behind held events, but neither waits for the other queue: where a
+// key goes among them does not matter, and wheel steps that pile up in the
+// view's own wheel queue are merged there. A held move right behind another
+// held move replaces it, as the view merges its queued moves.
 // Pure; one thread (the window's).
 #pragma once
 
@@ -35,9 +39,12 @@ enum class InputKind { key, pointer, move, wheel };
 template <typename Event>
 class InputOrder {
  public:
-  // A number that stands for everything passed on so far: the page is asked
-  // to tell when it has seen it, and seen() takes it back.
-  using Mark = unsigned long;
+  using Count = unsigned long;
+  // A question to the page: how much of each of the view's queues the
+  // answer covers.
+  struct Question {
+    std::array<Count, 2> covered{};
+  };
 
   // True: pass `event` on now. False: it is held and comes back, in order,
   // from release() or give_up(); a move it replaced comes back in `merged`.
@@ -55,19 +62,27 @@ class InputOrder {
     return false;
   }
 
-  // True when something passed on has not been asked about yet.
-  bool needs_asking() const { return asked_ < passed_; }
-
-  // The mark to ask the page about now, for everything passed on so far.
-  Mark ask() {
-    asked_ = passed_;
-    return passed_;
+  // True when the page should be asked now: something passed on is not
+  // known to be seen, and no question is out.
+  bool needs_asking() const {
+    return !asking_ && std::any_of(queues_.begin(), queues_.end(), [](const Queue& q) { return q.seen < q.passed; });
   }
 
-  // The page has seen everything passed on up to `mark`.
-  void seen(Mark mark) { seen_ = std::max(seen_, mark); }
+  Question ask() {
+    asking_ = true;
+    Question question;
+    for (size_t i = 0; i < queues_.size(); ++i)
+      question.covered[i] = std::min(queues_[i].passed, queues_[i].seen + 1);
+    return question;
+  }
 
-  // The held events that can go on now, oldest first; each is then on its way.
+  // The page has answered `question`.
+  void seen(const Question& question) {
+    asking_ = false;
+    for (size_t i = 0; i < queues_.size(); ++i) queues_[i].seen = std::max(queues_[i].seen, question.covered[i]);
+  }
+
+  // The held events that can go on now, oldest first.
   std::vector<Event> release() {
     std::vector<Event> out;
     while (!held_.empty() && can_go(held_.front().first)) {
@@ -79,9 +94,11 @@ class InputOrder {
   }
 
   // The page cannot tell what it has seen (it is being replaced, or went
-  // quiet): every held event goes on, oldest first, and nothing waits.
+  // quiet): every held event goes on, oldest first, nothing waits any more
+  // and a late answer changes nothing.
   std::vector<Event> give_up() {
-    seen_ = asked_ = passed_;
+    asking_ = false;
+    for (Queue& q : queues_) q.seen = q.ordered = q.passed;
     std::vector<Event> out;
     for (auto& [kind, event] : held_) out.push_back(std::move(event));
     held_.clear();
@@ -91,22 +108,33 @@ class InputOrder {
   bool is_holding() const { return !held_.empty(); }
 
  private:
-  enum Queue { key_queue, pointer_queue, queue_count };
+  // Counts of the events passed to one of the view's queues.
+  struct Queue {
+    Count passed = 0;
+    Count seen = 0;
+    // The count of the last one whose order the other queue must keep.
+    Count ordered = 0;
+  };
+  enum { key_queue, pointer_queue };
 
-  static Queue queue_of(InputKind kind) { return kind == InputKind::key ? key_queue : pointer_queue; }
+  static size_t queue_of(InputKind kind) { return kind == InputKind::key ? key_queue : pointer_queue; }
 
-  bool can_go(InputKind kind) const { return kind == InputKind::wheel || on_its_way_[queue_of(kind)] <= seen_; }
+  bool can_go(InputKind kind) const {
+    if (kind == InputKind::move || kind == InputKind::wheel) return true;
+    const Queue& other = queues_[queue_of(kind) == key_queue ? pointer_queue : key_queue];
+    return other.seen >= other.ordered;
+  }
 
   void pass(InputKind kind) {
-    if (kind != InputKind::wheel) on_its_way_[queue_of(kind)] = ++passed_;
+    if (kind == InputKind::wheel) return;
+    Queue& q = queues_[queue_of(kind)];
+    ++q.passed;
+    if (kind != InputKind::move) q.ordered = q.passed;
   }
 
   std::deque<std::pair<InputKind, Event>> held_;
-  // The mark of the last event that each of the view's queues was given.
-  std::array<Mark, queue_count> on_its_way_{};
-  Mark passed_ = 0;
-  Mark asked_ = 0;
-  Mark seen_ = 0;
+  std::array<Queue, 2> queues_{};
+  bool asking_ = false;
 };
 
 }  // namespace qv::shell

@@ -10,11 +10,11 @@ namespace qv::shell {
 
 // A script of what happens, as the window plays it: "k<x>" a key given,
 // "p<x>" a press or release, "m<x>" a pointer move, "w<x>" a wheel step,
-// "seen" the page answers the oldest question asked, "quit" the page gives
-// up. After each step the page is asked about whatever went since the last
-// question. `passed` is every event passed on to the view, in the order it
-// went; `merged` the moves dropped for a later one.
-TEST(InputOrder, AnEventGoesOnlyWhenTheViewCanSendItAtOnce) {
+// "seen" the page answers the question out, "quit" the page gives up. After
+// each step the page is asked when the rule says so. `passed` is every event
+// passed on to the view, in the order it went; `merged` the moves dropped
+// for a later one.
+TEST(InputOrder, AKeyOrClickWaitsOnlyForWhatTheOtherQueueMustBringFirst) {
   const struct {
     const char* name;
     std::vector<std::string> script;
@@ -24,43 +24,44 @@ TEST(InputOrder, AnEventGoesOnlyWhenTheViewCanSendItAtOnce) {
   } cases[] = {
       {"a page that keeps up gets each at once", {"pa", "seen", "kb", "seen", "mc", "seen"}, {"pa", "kb", "mc"}, {},
        false},
-      {"a key waits for the key before it", {"k1", "k2"}, {"k1"}, {}, true},
-      {"... and goes once that is seen", {"k1", "k2", "seen"}, {"k1", "k2"}, {}, false},
-      {"a click goes beside a key on its way", {"k1", "pdown"}, {"k1", "pdown"}, {}, false},
-      {"a click waits for the keys held before it", {"k1", "k2", "pdown"}, {"k1"}, {}, true},
-      {"... and goes right behind them", {"k1", "k2", "pdown", "seen"}, {"k1", "k2", "pdown"}, {}, false},
-      {"a key waits for the release held before it", {"pdown", "pup", "k1", "seen"}, {"pdown", "pup", "k1"}, {},
-       false},
-      {"an answer about the keys does not let a release overtake its press",
-       {"k1", "pdown", "pup", "seen"}, {"k1", "pdown"}, {}, true},
-      {"keys and moves go side by side", {"k1", "m1", "k2", "m2", "seen"}, {"k1", "m1", "k2"}, {}, true},
-      {"keys typed after a held click keep their order",
-       {"kid", "kid2", "pfield", "kpw", "seen", "seen"}, {"kid", "kid2", "pfield", "kpw"}, {}, false},
-      {"held moves in a row are merged into the last",
-       {"m0", "m1", "m2", "m3", "seen"}, {"m0", "m3"}, {"m1", "m2"}, false},
-      {"a move is not merged across a press", {"m0", "m1", "pdown", "m2", "seen", "seen", "seen"},
-       {"m0", "m1", "pdown", "m2"}, {}, false},
-      {"wheel steps never wait for the page", {"k1", "m1", "w1", "w2", "w3"}, {"k1", "m1", "w1", "w2", "w3"}, {},
-       false},
-      {"wheel steps after a held click wait behind it", {"k1", "k2", "pdown", "w1", "w2"}, {"k1"}, {}, true},
-      {"... and go with it", {"k1", "k2", "pdown", "w1", "w2", "seen"}, {"k1", "k2", "pdown", "w1", "w2"}, {},
-       false},
-      {"an answer with nothing asked changes nothing", {"seen", "k1", "k2"}, {"k1"}, {}, true},
+      {"keys go at once, one after another", {"k1", "k2", "k3"}, {"k1", "k2", "k3"}, {}, false},
+      {"a click waits for the keys on their way", {"k1", "k2", "pdown", "seen"}, {"k1", "k2"}, {}, true},
+      {"... until the page has seen the last, one answer per key the view sends",
+       {"k1", "k2", "pdown", "seen", "seen"}, {"k1", "k2", "pdown"}, {}, false},
+      {"a key waits for the press and release before it", {"pdown", "pup", "k1", "seen"}, {"pdown", "pup"}, {},
+       true},
+      {"... and goes once both are seen", {"pdown", "pup", "k1", "seen", "seen"}, {"pdown", "pup", "k1"}, {}, false},
+      {"a key does not wait for moves, only for the release before them",
+       {"pdown", "pup", "m1", "m2", "k1", "seen", "seen"}, {"pdown", "pup", "m1", "m2", "k1"}, {}, false},
+      {"keys and moves go side by side", {"k1", "m1", "k2", "m2"}, {"k1", "m1", "k2", "m2"}, {}, false},
+      {"keys typed after a held click wait behind it",
+       {"kid", "pfield", "kpw", "seen"}, {"kid", "pfield"}, {}, true},
+      {"... and go once it is seen", {"kid", "pfield", "kpw", "seen", "seen"}, {"kid", "pfield", "kpw"}, {}, false},
+      {"moves behind a held press stay behind it, merged into the last",
+       {"k1", "pdown", "m1", "m2", "m3", "seen"}, {"k1", "pdown", "m3"}, {"m1", "m2"}, false},
+      {"a move is not merged across a release", {"k1", "pdown", "m1", "pup", "m2", "seen"},
+       {"k1", "pdown", "m1", "pup", "m2"}, {}, false},
+      {"wheel steps never wait for the page", {"k1", "m1", "w1", "w2"}, {"k1", "m1", "w1", "w2"}, {}, false},
+      {"wheel steps after a held click wait behind it", {"k1", "k2", "pdown", "w1", "w2", "seen"}, {"k1", "k2"}, {},
+       true},
+      {"... and go with it", {"k1", "k2", "pdown", "w1", "w2", "seen", "seen"}, {"k1", "k2", "pdown", "w1", "w2"},
+       {}, false},
       {"giving up lets everything go in order", {"k1", "pdown", "k2", "pup", "quit"}, {"k1", "pdown", "k2", "pup"},
        {}, false},
       {"after giving up the next event goes at once, whatever answers come late",
-       {"k1", "k2", "quit", "seen", "k3"}, {"k1", "k2", "k3"}, {}, false},
+       {"k1", "k2", "pdown", "quit", "seen", "pup"}, {"k1", "k2", "pdown", "pup"}, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     InputOrder<std::string> order;
-    std::deque<InputOrder<std::string>::Mark> asked;
+    std::deque<InputOrder<std::string>::Question> asked;
     std::vector<std::string> passed, merged;
     for (const std::string& step : c.script) {
       std::vector<std::string> released;
       if (step == "seen") {
-        order.seen(asked.empty() ? 0 : asked.front());
-        if (!asked.empty()) asked.pop_front();
+        ASSERT_FALSE(asked.empty()) << "no question out";
+        order.seen(asked.front());
+        asked.pop_front();
         released = order.release();
       } else if (step == "quit") {
         released = order.give_up();

@@ -27,7 +27,7 @@ struct InputGuard {
 
 struct Check {
   InputGuard* guard;
-  InputOrder<GdkEvent*>::Mark mark;
+  InputOrder<GdkEvent*>::Question question;
 };
 
 constexpr const char* GUARD_KEY = "qv-input-guard";
@@ -140,8 +140,8 @@ gboolean on_release(gpointer data) {
 }
 
 // Any answer, a failed script included, means the page's thread got past
-// the events passed on before the check: the check went to the page after
-// them, and the view had sent each at once.
+// the events that the view had sent when the check went: the check went to
+// the page after them.
 void on_checked(GObject* view, GAsyncResult* result, gpointer data) {
   const Check check = *static_cast<Check*>(data);
   delete static_cast<Check*>(data);
@@ -149,7 +149,7 @@ void on_checked(GObject* view, GAsyncResult* result, gpointer data) {
     g_object_unref(value);
   InputGuard* g = guard_of(WEBKIT_WEB_VIEW(view));
   if (g == nullptr || g != check.guard) return;
-  g->order.seen(check.mark);
+  g->order.seen(check.question);
   if (g->release_source == 0) release_held(*g);
 }
 
