@@ -8,17 +8,16 @@ The page is made slow on purpose (its thread busy most of each frame, as on
 a loaded machine without a GPU), so key presses queue up in the window
 while the pointer's press and release arrive.
 
-    typing_test.py <qv-game>
+    test_typing.py <qv-game>
 """
 import json
-import os
 import ssl
 import subprocess
 import time
 import urllib.request
 
-import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
-from harness import wait_until  # noqa: E402
+import window_harness
+from window_harness import wait_until
 
 # Keeps the page's thread busy for 40 ms of every 50 ms.
 SLOW_PAGE = ("if (!window.__slow) window.__slow = setInterval(() => {"
@@ -27,7 +26,7 @@ KEYS_PER_SECOND = 10
 CLICK_AFTER_LAST_KEY = 0.4
 
 
-class TypedSignIn(window_test.RealWindow):
+class TypedSignIn(window_harness.WindowTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -106,4 +105,4 @@ class TypedSignIn(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    window_test.run_own_tests(TypedSignIn, os.path.basename(__file__))
+    window_harness.main()
