@@ -1,7 +1,7 @@
 """The Wine prefix the Windows command tests run in.
 
 A new prefix takes long to make, a copy of a made one a fraction of a
-second, so each run of the tests makes one (CTest's fixture wine-host-prefix
+second, so each run of the tests makes one (CTest's fixture wine.prefix
 runs first in every run, scripts/wine-prefix --afresh) and each test copies
 it into a prefix of its own. Nothing of an earlier run's prefix is kept:
 what a run leaves in Wine's registry or folders cannot reach the next.
