@@ -319,7 +319,11 @@ class SignatureTest(InstallTestCase):
         host = self.start_host()
         other = SigningKey.make(self.folder / "keys", "other")
         good = self.publish("1.0.0")
-        pub_text = self.key.public_file.read_text()
+        # A key file whose base64 ends in padding to leave off: minisign
+        # writes the key id without its leading zeros, so the length varies.
+        padded = other
+        while len(padded.public_file.read_bytes()) % 3 == 0:
+            padded = SigningKey.make(self.folder / "keys", "padded")
         b64 = lambda text: base64.b64encode(text.encode()).decode()
 
         def with_signature(text, encode=True):
@@ -348,7 +352,7 @@ class SignatureTest(InstallTestCase):
              None, MSG_BAD_SIG),
             ("signature not strict base64", lambda: with_signature(b64(good.signature)[:40] + "\n" + b64(good.signature)[40:], encode=False),
              None, MSG_BAD_SIG),
-            ("key without its padding", lambda: self.publish(), b64(pub_text).rstrip("="), MSG_BAD_KEY),
+            ("key without its padding", lambda: self.publish(), b64(padded.public_file.read_text()).rstrip("="), MSG_BAD_KEY),
             ("key of another format", lambda: self.publish(), b64("untrusted comment: k\nnot a key\n"), MSG_BAD_KEY),
         ]
         for name, make, pubkey, message in cases:
