@@ -27,6 +27,17 @@ from harness import proc_stat, wait_until  # noqa: E402
 LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
+# A point of the drag area itself, not of a child: only that drags.
+DRAG_POINT = (
+    "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
+    "  const r = bar.getBoundingClientRect();"
+    "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
+    "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
+    "      const under = document.elementFromPoint(x, y);"
+    "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
+    "    }"
+    "}"
+    "return null")
 
 
 def free_port():
@@ -450,10 +461,11 @@ class RealWindow(unittest.TestCase):
             wd.run(link, "https://example.test/shift", "", False, True)
             wd.run(link, "https://example.test/plain", "", False, False)
             wd.run(link, "file:///etc/hostname", "_blank", False, False)
+            # The page sent elsewhere by a script, with no click: the window
+            # stays, and the browser gets nothing.
             wd.run("setTimeout(() => { location.href = 'https://example.test/script'; }, 0)")
             want = sorted(["https://example.test/open", "mailto:team@example.test", "https://example.test/blank",
-                           "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain",
-                           "https://example.test/script"])
+                           "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain"])
             try:
                 wait_until("the default handler", lambda: len(self.opened()) >= len(want), limit=30)
             except AssertionError:
@@ -482,17 +494,7 @@ class RealWindow(unittest.TestCase):
                                 {"ok": 'reply {"error":"the shell takes calls only from the app\'s own page"}'}])
 
         with self.subTest("a primary press on the drag area moves the window with the pointer"):
-            # A point of the title bar itself, not of a child: only that drags.
-            point = wd.run(
-                "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
-                "  const r = bar.getBoundingClientRect();"
-                "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
-                "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
-                "      const under = document.elementFromPoint(x, y);"
-                "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
-                "    }"
-                "}"
-                "return null")
+            point = wd.run(DRAG_POINT)
             self.assertIsNotNone(point)
             wd.run("window.__presses = 0; window.addEventListener('mousedown', () => window.__presses++, true)")
             _, (_, _, x0, y0) = self.x_window()
@@ -502,7 +504,7 @@ class RealWindow(unittest.TestCase):
                 pointer.button(True)
                 wait_until("the press", lambda: wd.run("return window.__presses") == 1)
                 # The shell takes the page's messages in order: once this one
-                # is answered, the drag has begun.
+                # is answered, the page has asked for the drag.
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
                 for step in range(1, 11):
                     pointer.move(x0 + point[0] - 10 * step, y0 + point[1] + 5 * step)
