@@ -96,8 +96,8 @@ class GamesTest(unittest.TestCase):
     def reg(self, *args, check=True):
         return self.platform.reg(*args, check=check)
 
-    def set_value(self, product, name, data, hive="HKCU"):
-        self.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/d", data, "/f")
+    def set_value(self, product, name, data, hive="HKCU", kind="REG_SZ"):
+        self.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/t", kind, "/d", data, "/f")
 
     def add_game(self, product="Demo", exe_name="demo.exe", hive="HKCU", icon=True, version="1.0.0"):
         """A game copied into its own folder with a full Uninstall entry; the
@@ -248,6 +248,40 @@ class Launch(GamesTest):
                          "ปิดเกมก่อนแล้วค่อยอัปเดต")
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
+
+    def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game(self):
+        # A sequel's folder beside the first game's, whose name ends in ",2";
+        # its entry in expandable strings, with the uninstaller as its icon.
+        first = self.add_game(product="Ico", exe_name="game.exe")
+        folder = self.root / "Games" / "Ico,2"
+        folder.mkdir()
+        sequel, uninstaller = folder / "game.exe", folder / "uninstall.exe"
+        shutil.copy(GAME, sequel)
+        shutil.copy(GAME, uninstaller)
+        for hive in ("HKCU", "HKLM"):
+            with self.subTest(hive):
+                self.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
+                for name, data in [("InstallLocation", "%QV_GAMES%/Ico,2"),
+                                   ("DisplayIcon", '"%QV_GAMES%/Ico,2/uninstall.exe",0'),
+                                   ("UninstallString", '"%QV_GAMES%/Ico,2/uninstall.exe" /S')]:
+                    self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
+                h = self.host(dict(self.env, QV_GAMES=str(self.root / "Games")))
+                self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
+                wait_until("the first game runs", lambda: pids_running(first), WAIT)
+                which = {"productName": "Ico 2", "exe": "game.exe"}
+                self.assertEqual(h.ok("game_local", which), {
+                    "installed": True, "version": None, "dir": str(folder), "exe": str(sequel),
+                    "uninstaller": str(uninstaller), "running": False})
+                self.assertIsNone(h.ok("game_launch", which))
+                wait_until("the sequel noted its start", lambda: self.started_pids(sequel), WAIT)
+                self.assertEqual(pids_running(sequel), self.started_pids(sequel))
+                self.assertEqual(pids_running(uninstaller), [], "the uninstaller was not started")
+                wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
+                self.assertIs(h.ok("game_close", which), True)
+                self.assertEqual(pids_running(sequel), [])
+                self.assertEqual(len(pids_running(first)), 1, "the first game runs on")
+                self.assertIs(h.ok("game_close", {"productName": "Ico"}), True)
+                (folder / "started").unlink()
 
     def test_launch_failures(self):
         h = self.host()

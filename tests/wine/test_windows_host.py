@@ -125,6 +125,38 @@ class LaunchAndClose(WindowsTestCase):
         self.assertEqual(self.running(exe), [])
         self.assertIs(h.ok("game_close", which), False, "not running")
 
+    def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game(self):
+        # A sequel's folder beside the first game's, whose name ends in ",2";
+        # its entry in expandable strings, with the uninstaller as its icon.
+        first = self.add_game("Ico", exe_name="game.exe")
+        sequel = self.add_game("Ico,2", exe_name="game.exe", icon=False)
+        uninstaller = self.add_uninstaller("Ico,2", entry="keep")
+        games = "%SystemDrive%" + self.win(sequel.parent.parent)[2:]
+        for hive in ("HKCU", "HKLM"):
+            with self.subTest(hive):
+                self.platform.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
+                for name, data in [("InstallLocation", games + "\\Ico,2"),
+                                   ("DisplayIcon", f'"{games}\\ICO,2\\Uninstall.exe",0'),
+                                   ("UninstallString", f'"{games}\\Ico,2\\uninstall.exe" /S')]:
+                    self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
+                h = self.host()
+                self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
+                wait_until("the first game runs", lambda: self.running(first), WAIT)
+                which = {"productName": "Ico 2", "exe": "game.exe"}
+                self.assertEqual(h.ok("game_local", which), {
+                    "installed": True, "version": None, "dir": self.win(sequel.parent), "exe": self.win(sequel),
+                    "uninstaller": self.win(uninstaller), "running": False})
+                self.assertIsNone(h.ok("game_launch", which))
+                wait_until("the sequel noted its start", lambda: self.started(sequel), WAIT)
+                self.assertEqual(self.running(sequel), self.started(sequel))
+                self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
+                wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
+                self.assertIs(h.ok("game_close", which), True)
+                self.assertEqual(self.running(sequel), [])
+                self.assertEqual(len(self.running(first)), 1, "the first game runs on")
+                self.assertIs(h.ok("game_close", {"productName": "Ico"}), True)
+                (sequel.parent / "started").unlink()
+
     def test_a_game_that_ignores_the_polite_request(self):
         exe = self.add_game("Demo", exe_name="stubborn.exe")
         h = self.host()
@@ -268,7 +300,9 @@ class Reveal(WindowsTestCase):
         for path in [self.win(self.downloads / "QV-GAME-old"), self.win(self.downloads / "QV-GAME-old" / "a.png"),
                      self.win(self.downloads), win + "\\เกม ก\\..\\..\\x", win.replace("QV-GAME", "qv-game"),
                      "\\\\?\\" + win, win[2:], "Downloads\\QV-GAME\\เกม ก", "C:\\Windows",
-                     self.win(self.folder / "elsewhere"), ""]:
+                     self.win(self.folder / "elsewhere"), "",
+                     # Windows reads these as devices (\\.\CON), whatever follows them.
+                     win + "\\CON", win + "\\เกม ก\\nul.txt", win + "\\COM1 .png", win + "\\aux\\ภาพ.png"]:
             with self.subTest(path):
                 self.assertEqual(h.error("reveal_path", {"path": path}), "bad path")
         self.assertFalse(record.exists())
