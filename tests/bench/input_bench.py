@@ -42,11 +42,9 @@ sys.path.insert(0, str(ROOT / "tests" / "window"))
 import idle_bench  # noqa: E402  (the stand-in, so qv-game's sign-in screen has its covers)
 import startup_bench  # noqa: E402  (its helpers' build, Xvfb, private environment, page server)
 
-_argv, sys.argv = sys.argv, sys.argv[:1]  # the window tests take the launcher from the command line
-import typing_test  # noqa: E402  (the busy page and the field and box above the page)
-import window_test  # noqa: E402  (the WebDriver client)
+import input_pages  # noqa: E402  (the busy page and the field and box above the page)
+import window_harness  # noqa: E402  (the WebDriver client)
 from harness import wait_until  # noqa: E402
-sys.argv = _argv
 
 CASES = ["key to paint", "8 keys", "wheel click", "wheel burst"]
 QUIET = 1.0  # seconds without a change that end a measurement
@@ -58,7 +56,7 @@ class X:
     keyboard, pointer and wheel."""
 
     def __init__(self, display):
-        self.pixels = window_test.WindowPixels(display)
+        self.pixels = window_harness.WindowPixels(display)
         self.x11, self.dpy = self.pixels.x11, self.pixels.dpy
         self.xtst = ctypes.CDLL("libXtst.so.6")
         self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -136,11 +134,11 @@ class Session:
         self.env = startup_bench.private_env(work, display)
         self.procs = [subprocess.Popen(["openbox", "--sm-disable"], env=self.env, start_new_session=True,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
-        port = window_test.free_port()
+        port = window_harness.free_port()
         self.procs.append(subprocess.Popen(["WebKitWebDriver", "--host=127.0.0.1", "--port=%d" % port],
                                            env=self.env, start_new_session=True, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-        self.wd = window_test.WebDriver(port)
+        self.wd = window_harness.WebDriver(port)
         wait_until("WebKitWebDriver", self.wd.is_up)
         self.wd.start(command[0], command[1:])
         wd = self.wd
@@ -156,7 +154,7 @@ class Session:
         self.origin = tuple(int(line.split(":")[1]) for line in info.splitlines()
                             if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y")))
         wd.run("document.documentElement.dataset.decorations = 'still'; return null")
-        wd.run(typing_test.FIXTURE)
+        wd.run(input_pages.FIXTURE)
         wd.run("document.getElementById('qvField').style.caretColor = 'transparent'; return null")
 
     def xdotool(self, *args):
@@ -172,12 +170,12 @@ class Session:
     def measure(self, case, busy):
         """Seconds from the first input of `case` to what it measures."""
         wd, x = self.wd, self.x
-        wd.run(typing_test.SLOW_PAGE if busy else typing_test.QUIET_PAGE)
+        wd.run(input_pages.SLOW_PAGE if busy else input_pages.QUIET_PAGE)
         if case.startswith("wheel"):
             wd.run("document.getElementById('qvScroll').scrollTop = 0; return null")
             watched = self.region("#qvScroll")
             x.move(watched[0] + watched[2] // 2, watched[1] + watched[3] // 2)
-            steps = 1 if case == "wheel click" else typing_test.WHEEL_BURST
+            steps = 1 if case == "wheel click" else input_pages.WHEEL_BURST
             sends = [(i * 0.01, x.wheel_down) for i in range(steps)]
         else:
             wd.run("const f = document.getElementById('qvField'); f.value = ''; f.focus(); return null")

@@ -11,7 +11,8 @@ import socket
 import struct
 import unittest
 
-from harness import HostTestCase, QvHost
+from harness import PLATFORM_NAME, HostTestCase, QvHost
+from platforms import THAI_PROFILE
 
 OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
 BAD_RESPONSE = {"code": "BAD_RESPONSE", "message": "server ตอบกลับไม่ถูกต้อง — ลองใหม่อีกครั้ง", "success": False}
@@ -365,6 +366,46 @@ class PathRulesTest(ApiTestCase):
     def test_bare_prefix_is_a_path(self):
         self.api("/qv/")
         self.assertEqual(self.standin.requests()[-1]["path"], "/api/qv/")
+
+
+@unittest.skipUnless(PLATFORM_NAME == "wine", "drives the Windows host")
+class SavedSession(HostTestCase):
+    """The session file as the data-protection API seals it for the user,
+    with no extra entropy, in a roaming folder of a Thai profile."""
+
+    def setUp(self):
+        super().setUp()
+        roaming = self.platform.move_folder("app_data",
+                                            self.platform.drive_c / "users" / THAI_PROFILE / "AppData" / "Roaming")
+        self.file = roaming / "com.vardel.qvgame" / "qv_session.json"
+        self.protect = self.platform.program("qv-protect.exe")
+
+    def seal_tool(self, action, source, target, *entropy):
+        """qv-protect.exe: True when the system sealed or opened the bytes."""
+        done = self.platform.run(self.protect, action, self.platform.host_path(source),
+                                 self.platform.host_path(target), *entropy, check=False)
+        self.assertIn(done.returncode, (0, 2), done.stderr)
+        return done.returncode == 0
+
+    def test_files_sealed_without_entropy_are_read_and_written(self):
+        host = self.start_host()
+        self.assertTrue(host.ok("qv_api", {"path": "/qv/login", "body": {"identifier": "demo",
+                                                                          "password": "demo1234"}})["success"])
+        # What the launcher wrote opens as any program of the user opens it.
+        plain = self.folder / "plain.json"
+        self.assertTrue(self.seal_tool("unprotect", self.file, plain), "sealed with something extra")
+        self.assertFalse(self.seal_tool("unprotect", self.file, self.folder / "x", "QVDP1"))
+        session = json.loads(plain.read_text(encoding="utf-8"))["session"]
+        host.stop()
+        # Sealed by another program, and by the earlier build with its entropy.
+        for entropy in [(), ("QVDP1",)]:
+            with self.subTest(entropy=entropy):
+                self.assertTrue(self.seal_tool("protect", plain, self.file, *entropy))
+                host = self.start_host()
+                self.assertIs(host.ok("qv_has_session"), True)
+                self.assertTrue(host.ok("qv_api", {"path": "/qv/me"})["success"])
+                self.assertEqual(self.standin.requests("/api/qv/me")[-1]["json"]["session"], session)
+                host.stop()
 
 
 if __name__ == "__main__":

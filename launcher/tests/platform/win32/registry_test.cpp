@@ -52,7 +52,7 @@ std::string utf16(const std::u16string& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-TEST(Win32Registry, ValuesComeBackWithTheirTypeAndExactBytes) {
+TEST(RegistryTest, ValuesComeBackWithTheirTypeAndExactBytes) {
   ScratchKey scratch(HKEY_CURRENT_USER, L"Software\\QV-Test\\Values");
   const struct { const wchar_t* name; DWORD type; std::string bytes; } values[] = {
       {L"", REG_SZ, utf16(u"default\0"s)},
@@ -91,7 +91,7 @@ TEST(Win32Registry, ValuesComeBackWithTheirTypeAndExactBytes) {
 
 // The decoding above the platform reads what this layer gives, from both
 // hives in their order.
-TEST(Win32Registry, AnUninstallEntryIsReadFromTheUserHiveBeforeTheMachine) {
+TEST(RegistryTest, AnUninstallEntryIsReadFromTheUserHiveBeforeTheMachine) {
   const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QV Test Game";
   ScratchKey machine(HKEY_LOCAL_MACHINE, uninstall);
   machine.set(L"DisplayVersion", REG_SZ, utf16(u"9.9\0"s));
