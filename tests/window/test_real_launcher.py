@@ -14,20 +14,8 @@ import tempfile
 import unittest
 
 import window_harness
-from window_harness import SCREEN, launcher_pids, proc_stat, wait_until
+from window_harness import DRAG_POINT, SCREEN, WINDOW, launcher_pids, proc_stat, wait_until
 
-WINDOW = (1280, 760)
-# A point of the drag area itself, not of a child: only that drags.
-DRAG_POINT = (
-    "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
-    "  const r = bar.getBoundingClientRect();"
-    "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
-    "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
-    "      const under = document.elementFromPoint(x, y);"
-    "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
-    "    }"
-    "}"
-    "return null")
 
 
 class FakePointer:

@@ -5,18 +5,16 @@ a second one restores it, a press and a move drag it (also when the move
 comes before the page has seen the press), and the window buttons inside
 the title bar act on single clicks.
 
-    titlebar_test.py <qv-game>
+    test_titlebar.py <qv-game>
 """
-import os
 import re
 import subprocess
 
-import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
-from harness import wait_until  # noqa: E402
-from window_test import DRAG_POINT
+import window_harness
+from window_harness import DRAG_POINT, wait_until
 
 
-class TitleBar(window_test.RealWindow):
+class TitleBar(window_harness.WindowTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -80,4 +78,4 @@ class TitleBar(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    window_test.run_own_tests(TitleBar, os.path.basename(__file__))
+    window_harness.main()

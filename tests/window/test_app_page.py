@@ -14,16 +14,15 @@ server's own pointer and keys (xdotool) under Xvfb with a window manager.
   (cut, copy, paste), and they work.
 - The web process ends: the window loads the app's page again.
 
-    app_page_test.py <qv-game>
+    test_app_page.py <qv-game>
 """
 import os
 import signal
 import subprocess
 import urllib.parse
 
-import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
-from harness import wait_until  # noqa: E402
-from window_test import DRAG_POINT, WindowPixels, launcher_pids
+import window_harness
+from window_harness import DRAG_POINT, WINDOW, WindowPixels, launcher_pids, wait_until
 
 # A frame of another origin, filling its box: on the user's click it runs
 # ACT; it tells its parent when it is ready, when it acted and which keys it
@@ -72,7 +71,7 @@ PAGE_ALIVE = ("return [location.href, window.__alive || null, document.readyStat
               " typeof __SHELL__ === 'object']")
 
 
-class AppPageOnly(window_test.RealWindow):
+class AppPageOnly(window_harness.WindowTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -216,7 +215,7 @@ class AppPageOnly(window_test.RealWindow):
         """How many colours the window shows: one or two when it is empty."""
         pixels = WindowPixels(self.env["DISPLAY"])
         try:
-            _, _, rows = pixels.grab(self.wid, 0, 0, *window_test.WINDOW)
+            _, _, rows = pixels.grab(self.wid, 0, 0, *WINDOW)
         finally:
             pixels.close()
         return len({p for row in rows[::8] for p in row[::8]})
@@ -236,4 +235,4 @@ class AppPageOnly(window_test.RealWindow):
         self.assertEqual(launcher_pids(self.home), [pid])
 
 if __name__ == "__main__":
-    window_test.run_own_tests(AppPageOnly, os.path.basename(__file__))
+    window_harness.main()
