@@ -155,7 +155,10 @@ class RealWindow(window_harness.WindowTestCase):
             except AssertionError:
                 pass  # the comparison below shows what did arrive
             self.assertEqual(sorted(self.opened()), want)
-            self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
+            # The document, not the view's address: a load the rules let start
+            # and that failed (the script's address has no host) leaves its
+            # address there while the app's page stays shown.
+            self.assertEqual(wd.run("return location.href"), "qv://app/index.html")
             self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
 
         with self.subTest("a frame of another origin cannot call the shell"):
