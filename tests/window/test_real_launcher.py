@@ -14,9 +14,8 @@ import tempfile
 import unittest
 
 import window_harness
-from window_harness import SCREEN, launcher_pids, proc_stat, wait_until
+from window_harness import DRAG_POINT, SCREEN, WINDOW, launcher_pids, proc_stat, wait_until
 
-WINDOW = (1280, 760)
 
 
 class FakePointer:
@@ -146,16 +145,20 @@ class RealWindow(window_harness.WindowTestCase):
             wd.run(link, "https://example.test/shift", "", False, True)
             wd.run(link, "https://example.test/plain", "", False, False)
             wd.run(link, "file:///etc/hostname", "_blank", False, False)
+            # The page sent elsewhere by a script, with no click: the window
+            # stays, and the browser gets nothing.
             wd.run("setTimeout(() => { location.href = 'https://example.test/script'; }, 0)")
             want = sorted(["https://example.test/open", "mailto:team@example.test", "https://example.test/blank",
-                           "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain",
-                           "https://example.test/script"])
+                           "https://example.test/ctrl", "https://example.test/shift", "https://example.test/plain"])
             try:
                 wait_until("the default handler", lambda: len(self.opened()) >= len(want), limit=30)
             except AssertionError:
                 pass  # the comparison below shows what did arrive
             self.assertEqual(sorted(self.opened()), want)
-            self.assertEqual(wd.s("GET", "/url"), "qv://app/index.html")
+            # The document, not the view's address: a load the rules let start
+            # and that failed (the script's address has no host) leaves its
+            # address there while the app's page stays shown.
+            self.assertEqual(wd.run("return location.href"), "qv://app/index.html")
             self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
 
         with self.subTest("a frame of another origin cannot call the shell"):
@@ -178,17 +181,7 @@ class RealWindow(window_harness.WindowTestCase):
                                 {"ok": 'reply {"error":"the shell takes calls only from the app\'s own page"}'}])
 
         with self.subTest("a primary press on the drag area moves the window with the pointer"):
-            # A point of the title bar itself, not of a child: only that drags.
-            point = wd.run(
-                "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
-                "  const r = bar.getBoundingClientRect();"
-                "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
-                "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
-                "      const under = document.elementFromPoint(x, y);"
-                "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
-                "    }"
-                "}"
-                "return null")
+            point = wd.run(DRAG_POINT)
             self.assertIsNotNone(point)
             wd.run("window.__presses = 0; window.addEventListener('mousedown', () => window.__presses++, true)")
             _, (_, _, x0, y0) = self.x_window()
@@ -198,7 +191,7 @@ class RealWindow(window_harness.WindowTestCase):
                 pointer.button(True)
                 wait_until("the press", lambda: wd.run("return window.__presses") == 1)
                 # The shell takes the page's messages in order: once this one
-                # is answered, the drag has begun.
+                # is answered, the page has asked for the drag.
                 self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
                 for step in range(1, 11):
                     pointer.move(x0 + point[0] - 10 * step, y0 + point[1] + 5 * step)

@@ -35,6 +35,19 @@ sys.path.insert(0, os.path.join(HERE, "..", "host"))
 from harness import proc_stat, wait_until  # noqa: E402,F401 (wait_until for the tests)
 
 SCREEN = (1920, 1080)
+# The launcher's window at its first start.
+WINDOW = (1280, 760)
+# A point of the drag area itself, not of a child: only that drags.
+DRAG_POINT = (
+    "for (const bar of document.querySelectorAll('[data-shell-drag-region]')) {"
+    "  const r = bar.getBoundingClientRect();"
+    "  for (let y = Math.ceil(r.top) + 1; y < r.bottom; y += 3)"
+    "    for (let x = Math.ceil(r.left) + 1; x < r.right; x += 3) {"
+    "      const under = document.elementFromPoint(x, y);"
+    "      if (under && under.hasAttribute('data-shell-drag-region')) return [x, y];"
+    "    }"
+    "}"
+    "return null")
 _launcher = None
 
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/drag.h"
 #include "shell/gtk/main_queue.h"
 #include "shell/gtk/scheme.h"
 

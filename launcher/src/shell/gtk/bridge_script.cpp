@@ -78,11 +78,12 @@ constexpr std::string_view SCRIPT = R"JS((() => {
   window.addEventListener('qv:lang', (e) => speak(e.detail));
 
   // The drag area: a primary press directly on a marked element moves the
-  // window; a double press maximises or restores it.
+  // window once the pointer moves; a double press maximises or restores it.
+  // A third press soon after is a press like the first.
   window.addEventListener('mousedown', (e) => {
     if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute('data-shell-drag-region')) return;
     if (e.detail === 2) call('window:internal-toggle-maximize').catch(() => {});
-    else if (e.detail === 1) call('window:start-dragging').catch(() => {});
+    else call('window:start-dragging').catch(() => {});
   }, true);
 
   // Links meant for a new window (target "_blank", Ctrl or Shift) open in the

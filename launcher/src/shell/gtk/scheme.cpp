@@ -1,7 +1,10 @@
 #include "shell/gtk/scheme.h"
 
 #include <memory>
+#include <string>
 #include <utility>
+
+#include "core/text.h"
 
 namespace qv::shell {
 namespace {
@@ -48,6 +51,14 @@ bool is_app_url(std::string_view uri) {
   if (!uri.starts_with(APP_ORIGIN)) return false;
   const std::string_view rest = uri.substr(APP_ORIGIN.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::string scheme_of(std::string_view url) {
+  char* scheme = g_uri_parse_scheme(std::string(url).c_str());
+  if (scheme == nullptr) return {};
+  std::string out = ascii_lower(scheme);
+  g_free(scheme);
+  return out;
 }
 
 void register_app_scheme(WebKitWebContext* context, PageFiles files) {

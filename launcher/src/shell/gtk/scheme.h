@@ -22,6 +22,9 @@ std::string app_url(std::string_view path);
 // True when `uri` lies on the app's own origin.
 bool is_app_url(std::string_view uri);
 
+// The scheme of `url` in lower case ("https"); "" when it has none.
+std::string scheme_of(std::string_view url);
+
 // Serves `files` under APP_SCHEME in `context`: a known key answers its bytes
 // with its content type, anything else 404. The scheme counts as secure, so
 // the page is a secure context and keeps its web storage.

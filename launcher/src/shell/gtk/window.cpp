@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "core/text.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/context_menu.h"
+#include "shell/gtk/drag.h"
 #include "shell/gtk/input.h"
 #include "shell/gtk/main_queue.h"
+#include "shell/gtk/navigation.h"
 #include "shell/gtk/rendering.h"
 #include "shell/gtk/scheme.h"
 #include "shell/gtk/tooltips.h"
@@ -35,23 +37,10 @@ LoopEnd& loop_end() {
   return e;
 }
 
-std::string lower_scheme_of(std::string_view url) {
-  char* scheme = g_uri_parse_scheme(std::string(url).c_str());
-  if (scheme == nullptr) return {};
-  std::string out = ascii_lower(scheme);
-  g_free(scheme);
-  return out;
-}
-
 bool is_openable(const MainWindow& w, std::string_view url) {
-  const std::string scheme = lower_scheme_of(url);
+  const std::string scheme = scheme_of(url);
   const auto& schemes = w.options.grant.openable_schemes;
   return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
-}
-
-// A page address that is not ours goes to the default browser, if at all.
-void hand_to_browser(const MainWindow& w, const std::string& url) {
-  if (is_openable(w, url)) open_in_default_handler(w, url, [](Result<Unit>) {});
 }
 
 void emit_resized(MainWindow& w) {
@@ -88,64 +77,6 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 void on_destroy(GtkWidget*, gpointer) {
   current() = nullptr;
   end_loop(0);
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-  const auto& w = *static_cast<MainWindow*>(data);
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (is_app_url(uri)) return FALSE;
-      const std::string scheme = lower_scheme_of(uri);
-      const auto kind = webkit_navigation_action_get_navigation_type(action);
-      const bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                            kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-      // Embedded frames (videos) load other origins; a followed link or a
-      // scheme the web view cannot show leaves the app for the browser.
-      if (followed || (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data" &&
-                       scheme != "blob")) {
-        webkit_policy_decision_ignore(decision);
-        hand_to_browser(w, uri);
-        return TRUE;
-      }
-      return FALSE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      WebKitNavigationAction* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      webkit_policy_decision_ignore(decision);
-      if (!is_app_url(uri)) hand_to_browser(w, uri);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
-      const std::string uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
-      if (is_app_url(uri)) return FALSE;
-      // The window never shows another origin's page.
-      webkit_policy_decision_ignore(decision);
-      hand_to_browser(w, uri);
-      return TRUE;
-    }
-    default:
-      return FALSE;
-  }
-}
-
-// A main-frame load of another origin never shows its error page: the app's
-// page stays. One that failed before any answer (an unknown host) still goes
-// to the browser, as an answered one does from the response check.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
-  if (failing_uri == nullptr || is_app_url(failing_uri)) return FALSE;
-  const bool stopped_by_us =
-      error != nullptr && (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                           g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
-  if (!stopped_by_us) hand_to_browser(*static_cast<MainWindow*>(data), failing_uri);
-  return TRUE;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -198,7 +129,8 @@ MainWindow* main_window() { return current(); }
 Result<Unit> open_main_window(Options options) {
   if (current() != nullptr) return fail("the window \"" + options.window.label + "\" already exists");
   // Lives until the window is destroyed; the process ends soon after.
-  auto* w = new MainWindow{std::move(options)};
+  std::string page = app_url(options.window.page);
+  auto* w = new MainWindow{std::move(options), std::move(page)};
   const WindowSettings& ws = w->options.window;
 
   const std::string data_dir = w->options.data_dir.string();
@@ -233,10 +165,12 @@ Result<Unit> open_main_window(Options options) {
   const GdkRGBA background{ws.background.red / 255.0, ws.background.green / 255.0, ws.background.blue / 255.0,
                            ws.background.alpha / 255.0};
   webkit_web_view_set_background_color(w->view, &background);
-  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w);
-  g_signal_connect(w->view, "load-failed", G_CALLBACK(on_load_failed), w);
+  keep_to_app_page(*w);
+  keep_edit_items_only(w->view);
   keep_tooltips_with_pointer(GTK_WIDGET(w->view));
   keep_input_in_order(w->view);
+  // After the input layer: the drag sees each event as the view gets it.
+  watch_presses_for_drag(*w);
 
   if (w->options.icon_png) set_default_icon(*w->options.icon_png);
   w->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -257,17 +191,16 @@ Result<Unit> open_main_window(Options options) {
   g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), nullptr);
   current() = w;
 
-  const std::string page = app_url(ws.page);
 #ifdef QV_TEST_BUILD
   if (!w->options.test_ca_file.empty()) {
     // The page's pictures come from those servers: trusted before it loads.
     trust_test_ca_later(w->view, w->options.test_ca_file);
     trust_test_ca(webkit_web_view_get_context(w->view), w->options.test_ca_file, w->options.test_ca_servers,
-                  [w, page] { webkit_web_view_load_uri(w->view, page.c_str()); });
+                  [w] { load_app_page(*w); });
   } else
 #endif
   {
-    webkit_web_view_load_uri(w->view, page.c_str());
+    load_app_page(*w);
   }
   gtk_widget_show_all(GTK_WIDGET(w->window));
   gtk_window_present(w->window);
@@ -284,17 +217,6 @@ bool is_minimized(const MainWindow& w) {
 void toggle_maximize(MainWindow& w) {
   if (is_maximized(w)) gtk_window_unmaximize(w.window);
   else gtk_window_maximize(w.window);
-}
-
-void start_dragging(MainWindow& w) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-  if (gdk == nullptr) return;
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
-  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (pointer == nullptr) return;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(w.window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
 }
 
 void bring_forward(MainWindow& w) {

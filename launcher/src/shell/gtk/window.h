@@ -5,16 +5,22 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 #include "shell/shell.h"
 
 namespace qv::shell {
 
 struct MainWindow {
   Options options;
+  std::string page_url;  // the window's page on the app's origin
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   int last_width = 0;  // for telling a real size change from a repaint
   int last_height = 0;
+  bool page_load_asked = false;  // the shell loads the page: its answer may show
+  bool page_shown = false;       // the page has loaded since the shell last loaded it
 };
 
 // The window labelled "main" with its web view; nullptr before it is made
@@ -28,8 +34,6 @@ Result<Unit> open_main_window(Options options);
 bool is_maximized(const MainWindow& w);
 bool is_minimized(const MainWindow& w);
 void toggle_maximize(MainWindow& w);
-// Starts a move that follows the pointer until the primary button is released.
-void start_dragging(MainWindow& w);
 void bring_forward(MainWindow& w);
 
 // Opens `url` in the system's default handler when its scheme is one of the

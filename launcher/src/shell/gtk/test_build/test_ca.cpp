@@ -6,6 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "shell/gtk/navigation.h"
+#include "shell/gtk/window.h"
+
 namespace qv::shell {
 namespace {
 
@@ -114,7 +117,8 @@ void on_resource_tls_errors(WebKitWebResource* resource, GTlsCertificate* certif
                     auto* web_view = WEBKIT_WEB_VIEW(v);
                     if (auto* t = static_cast<LateTrust*>(g_object_get_data(G_OBJECT(web_view), LATE_TRUST_KEY)))
                       t->reload_pending = false;
-                    webkit_web_view_reload(web_view);
+                    // Through the shell: the main frame shows only a load it asked for.
+                    if (MainWindow* w = main_window(); w != nullptr && w->view == web_view) load_app_page(*w);
                     return G_SOURCE_REMOVE;
                   },
                   g_object_ref(view), g_object_unref);
