@@ -2,6 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "api/commands.h"
@@ -174,9 +177,9 @@ JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view mem
   const auto it = request.value.find(member);
   if (it == request.value.end()) return out;
   out.value = std::move(*it);
-  const std::string prefix = std::string(member) + "/";
-  for (const auto& place : request.members_with_duplicate_keys)
-    if (place.starts_with(prefix)) out.members_with_duplicate_keys.insert(place.substr(prefix.size()));
+  const auto noted = request.members_with_duplicate_keys.find(std::string(member));
+  if (noted == request.members_with_duplicate_keys.end()) return out;
+  for (const std::string& place : noted->second) out.members_with_duplicate_keys.emplace(place, std::set<std::string>());
   return out;
 }
 

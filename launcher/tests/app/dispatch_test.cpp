@@ -100,7 +100,7 @@ TEST(Dispatch, DuplicateKeysInsideItemsAreNoticed) {
   auto parsed = parse_json_noting_duplicates(R"({"args":{"game":"G","items":[{"url":"a","url":"b","name":"n"}]}})");
   ASSERT_TRUE(parsed);
   const JsonWithDuplicates args = arguments_of(std::move(*parsed), "args");
-  EXPECT_EQ(args.members_with_duplicate_keys, std::set<std::string>{"items"});
+  EXPECT_EQ(args.members_with_duplicate_keys, (std::map<std::string, std::set<std::string>>{{"items", {}}}));
   EXPECT_EQ(args.value["game"], "G");
   const JsonWithDuplicates none = arguments_of(JsonWithDuplicates{json::object(), {}}, "args");
   EXPECT_TRUE(none.value.is_object() && none.value.empty());
