@@ -1,6 +1,5 @@
 #include "games/install.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>

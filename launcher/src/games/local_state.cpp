@@ -1,7 +1,5 @@
 #include "games/local_state.h"
 
-#include "core/text.h"
-#include "core/utf16.h"
 #include "core/utf8.h"
 #include "games/process_table.h"
 #include "games/uninstall_entry.h"

@@ -1,6 +1,5 @@
 #include "shell/gtk/scheme.h"
 
-#include <memory>
 #include <utility>
 
 namespace qv::shell {
