@@ -1,13 +1,13 @@
 'use strict';
 // The launcher's page: one document with three screens (boot, sign-in, app).
-// This file holds the page's shared half: the shell wrappers, the page state,
-// the pure formatting helpers, the widgets every flow uses (exit animations,
-// toasts, the modal, the confirmation, busy buttons, avatars), the title bar,
-// the views with their indicator, the user menu with its switches, the idle
-// mode, and the boot, app entry and reset. The flows that fill the screens
-// (sign-in and account, library, game detail, gallery and guides, LIVE, the
-// launcher update) build on these; their entry points sit at the end as steps
-// that those flows complete.
+// In this order: the server paths, the pure helpers, the shell wrappers, the
+// page state, the widgets every flow uses (exit animations, toasts, the modal,
+// the confirmation, busy buttons, avatars), the title bar, the views with
+// their indicator, the user menu with its switches, the idle mode, and the
+// boot, app entry and reset; then the flows, each in its own section: sign-in
+// and account, the launcher update card, the library and its grid, the game
+// detail and a game's life, gallery and guides, LIVE; last the wiring of the
+// document's handlers and the start.
 //
 // Every text is written as its Thai source and passes through tr; every
 // server failure shown passes through trMsg (i18n.js). Outside text reaches
@@ -190,6 +190,8 @@ const store = {
 // is an ordinary key.
 const idMap = () => Object.create(null);
 
+// S: the signed-in account, the catalogue with each game's local, remote and
+// busy state, the selection and view, and what the shared widgets remember.
 const S = {
   account: null,
   games: [],
@@ -200,15 +202,28 @@ const S = {
   sel: store.get('sel'),
   view: 'library',
   media: 0,
+  // Each sign-out or lost session starts a new epoch; answers that were
+  // asked for in an older one are dropped instead of refilling the emptied
+  // state. Each app entry has its number, so an overtaken one stops.
+  epoch: 0,
+  entry: 0,
+  openModal: null, // the open modal's close function
+  progressHeard: false, // "qv://progress" is subscribed (boot may run again)
+  coversAsking: false, // the sign-in cover wall's catalogue read runs
+  ruMonth: null, // the rank-up month the user chose
+  pendingLink: null, // a deep link not yet opened (the app not shown)
+  lastFocusLoad: 0, // when a window focus last reloaded the library
+  heroFor: null, // the game whose media the hero shows
+  thumbSig: null, // what the hero's thumbnails and badges were drawn from
+  badgeSig: null,
 };
+// LIVE: the live list of the last load and the heartbeat's last report and pause.
 const LIVE = { list: [], at: 0, loading: false, beatGame: null, beatAt: 0, pausedUntil: 0 };
+// GX: the game tab shown, the gallery and guides cached per game, the lightbox's picture.
 const GX = { tab: 'about', for: null, gallery: idMap(), guides: idMap(), lb: 0, busy: false };
+// IDLE: what decides the idle mode besides the document's visibility and a running game.
 const IDLE = { focused: true, minimized: false };
 
-// Each sign-out or lost session starts a new epoch; answers that were asked
-// for in an older one are dropped instead of refilling the emptied state.
-let epoch = 0;
-let entry = 0;
 const timers = { local: null, remote: null, library: null, live: null };
 
 function game() {
@@ -336,10 +351,9 @@ function toast(msg, kind, quiet) {
 }
 
 // The one modal dialog. Opening one closes the open one first.
-let openModal = null;
 function modal(html, bind, opts) {
   const o = opts || {};
-  if (openModal) openModal();
+  if (S.openModal) S.openModal();
   const back = $('modal');
   const box = $('modalBox');
   box.innerHTML = html;
@@ -354,20 +368,20 @@ function modal(html, bind, opts) {
   function close() {
     if (closed) return;
     closed = true;
-    if (openModal === close) openModal = null;
+    if (S.openModal === close) S.openModal = null;
     document.removeEventListener('keydown', onKey);
     back.removeEventListener('click', onBack);
     // Emptied only if no newer modal has taken the backdrop meanwhile.
     hideAnim(back, () => box.replaceChildren());
     if (o.onClose) o.onClose();
   }
-  openModal = close;
+  S.openModal = close;
   document.addEventListener('keydown', onKey);
   back.addEventListener('click', onBack);
   if (bind) bind(box, close);
   setTimeout(() => {
     const first = box.querySelector('input, textarea, select');
-    if (first && openModal === close) first.focus();
+    if (first && S.openModal === close) first.focus();
   }, 30);
   return close;
 }
@@ -514,9 +528,9 @@ async function updateIdle() {
 // Library load, boot, app entry and reset
 
 async function loadLibrary() {
-  const asked = epoch;
+  const asked = S.epoch;
   const r = await api(PATHS.library);
-  if (asked !== epoch) return r;
+  if (asked !== S.epoch) return r;
   if (r.success) {
     S.account = r.account || null;
     S.games = Array.isArray(r.games) ? r.games : [];
@@ -536,12 +550,11 @@ function onProgress(e) {
   renderList();
 }
 
-let progressHeard = false;
 async function boot() {
   invoke('app_version').then((v) => { $('appVersion').textContent = 'QV-GAME v' + v; }, () => {});
   // The retry runs boot again; one subscription serves every run.
-  if (!progressHeard) {
-    progressHeard = true;
+  if (!S.progressHeard) {
+    S.progressHeard = true;
     listen('qv://progress', onProgress);
   }
   let saved = false;
@@ -571,12 +584,12 @@ function bootOffline(message) {
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function enterApp() {
-  const mine = ++entry;
-  const asked = epoch;
+  const mine = ++S.entry;
+  const asked = S.epoch;
   // Which games are installed decides the grid's order: wait for it, a little.
   await Promise.race([Promise.resolve(refreshLocal()).catch(() => {}), wait(1500)]);
   // Overtaken by a sign-out, a lost session or a newer entry.
-  if (mine !== entry || asked !== epoch) return;
+  if (mine !== S.entry || asked !== S.epoch) return;
   showScreen('app');
   if (!S.games.some((g) => g.id === S.sel)) {
     const first = orderedGames()[0];
@@ -618,7 +631,7 @@ function stopTimers() {
 }
 
 function resetState() {
-  epoch++;
+  S.epoch++;
   stopTimers();
   S.account = null;
   S.games = [];
@@ -629,7 +642,7 @@ function resetState() {
   renderLive();
   GX.guides = idMap();
   $('guidesBox').replaceChildren();
-  if (openModal) openModal();
+  if (S.openModal) S.openModal();
   $('heroMedia').replaceChildren();
 }
 
@@ -641,7 +654,7 @@ function renderAll() {
 }
 
 // ---------------------------------------------------------------------------
-// ---- Sign-in, registration and account ----
+// Sign-in, registration and account
 //
 // The sign-in screen's three forms, the Discord sign-in, the common step into
 // the app, and the account view with its dialogs. The back end keeps the
@@ -756,11 +769,10 @@ function fmtNum(n, decimals, locale) {
 
 // ---- Sign-in screen
 
-let coversAsking = false;
 function fillCovers() {
   const wall = $('authCovers');
-  if (wall.children.length || coversAsking) return;
-  coversAsking = true;
+  if (wall.children.length || S.coversAsking) return;
+  S.coversAsking = true;
   invoke('qv_get', { path: PATHS.games }).then((r) => {
     const games = r && r.success && Array.isArray(r.games) ? r.games.filter((g) => g && typeof g === 'object') : [];
     if (!games.length || wall.children.length) return;
@@ -771,7 +783,7 @@ function fillCovers() {
       bgImage(tile, g.cover || shots[0] || null, g);
       wall.appendChild(tile);
     }
-  }, () => {}).finally(() => { coversAsking = false; });
+  }, () => {}).finally(() => { S.coversAsking = false; });
 }
 
 function showAuth(which) {
@@ -920,7 +932,6 @@ async function signOut() {
 
 // ---- Account view
 
-let ruMonth = null;
 
 function renderAccount() {
   const a = S.account;
@@ -990,7 +1001,7 @@ function renderRankup(a) {
     card.replaceChildren();
     return;
   }
-  const m = pickMonth(list, ruMonth);
+  const m = pickMonth(list, S.ruMonth);
   const running = m.month === monthOf(new Date());
   const loc = currentLocale();
   const badge = rankupBadge(m.status, running);
@@ -1218,7 +1229,7 @@ function wireAccount() {
     if (t.closest('[data-logout]')) { signOut(); return; }
     const month = t.closest('[data-ru-month]');
     if (month) {
-      ruMonth = month.dataset.ruMonth;
+      S.ruMonth = month.dataset.ruMonth;
       renderRankup(S.account);
       SFX.play('click');
     }
@@ -1226,12 +1237,14 @@ function wireAccount() {
 }
 
 // ---------------------------------------------------------------------------
-// ---- Launcher update card ----
+// Launcher update card
 //
 // A newer launcher is offered, never installed without the user's click. The
 // back end checks, downloads, verifies and starts the installer; a good
 // update ends the launcher, so the install call then never answers.
 
+// UPD: the offered update and the running version, whether the card's controls
+// are wired, and the download's last percentage (null while none runs).
 const UPD = { info: null, current: '', wired: false, pct: null };
 
 // The running version up to its first white space, "?" when empty.
@@ -1317,34 +1330,28 @@ function wireUpdCard() {
 }
 
 async function checkSelfUpdate() {
-  const asked = epoch;
+  const asked = S.epoch;
   let info;
   try {
     info = await invoke('launcher_update_check');
   } catch (e) {
     return;
   }
-  if (!info || typeof info !== 'object' || asked !== epoch) return;
+  if (!info || typeof info !== 'object' || asked !== S.epoch) return;
   let current = '';
   try {
     current = await invoke('app_version');
   } catch (e) {
     current = '';
   }
-  if (asked !== epoch) return;
+  if (asked !== S.epoch) return;
   UPD.info = info;
   UPD.current = current === null || current === undefined ? '' : String(current);
   fillUpdCard();
   wireUpdCard();
   // A moment after the library, so the two do not arrive at once.
-  setTimeout(() => { if (asked === epoch) openUpdCard(); }, 1200);
+  setTimeout(() => { if (asked === S.epoch) openUpdCard(); }, 1200);
 }
-
-// ---------------------------------------------------------------------------
-// Steps that the page's flows complete: sign-in and account, library and
-// game detail, LIVE, the launcher update. Until then they do the least that
-// lets the page boot, enter the app and leave it.
-
 
 // ---------------------------------------------------------------------------
 // Game library and grid
@@ -1522,8 +1529,6 @@ const needsUpdate = (g) => needsUpdateOf(S.local[g.id], S.remote[g.id]);
 const stateOf = (g) => cardState(g, gameCtx(g));
 const orderedGames = () => orderGames(S.games, S.local);
 
-let pendingLink = null;
-let lastFocusLoad = 0;
 
 function tagNode(t, i) {
   const ns = 'http://www.w3.org/2000/svg';
@@ -1639,7 +1644,7 @@ function selectGame(id) {
 
 // The local state of every game that is not busy, one game after another.
 async function refreshLocal() {
-  const asked = epoch;
+  const asked = S.epoch;
   let changed = false;
   for (const g of S.games.slice()) {
     if (S.busy[g.id]) continue;
@@ -1649,7 +1654,7 @@ async function refreshLocal() {
     } catch (e) {
       continue;
     }
-    if (asked !== epoch) return;
+    if (asked !== S.epoch) return;
     // An install or uninstall that began meanwhile owns the game's state.
     if (!l || typeof l !== 'object' || S.busy[g.id]) continue;
     const was = S.local[g.id];
@@ -1665,14 +1670,14 @@ async function refreshLocal() {
 
 // Every game's latest release, all at once; drawn when all have answered.
 async function refreshRemote() {
-  const asked = epoch;
+  const asked = S.epoch;
   await Promise.all(S.games.filter((g) => isText(g.updater)).map((g) =>
     invoke('game_remote', { updater: g.updater }).then(
       (r) => (r && typeof r === 'object' ? r : { error: '' }),
       (e) => ({ error: String(e) })).then((r) => {
-      if (asked === epoch) S.remote[g.id] = r;
+      if (asked === S.epoch) S.remote[g.id] = r;
     })));
-  if (asked !== epoch) return;
+  if (asked !== S.epoch) return;
   renderList();
   renderAction();
   renderAbout();
@@ -1683,10 +1688,10 @@ async function refreshRemote() {
 async function takeLink() {
   let link = null;
   try { link = await invoke('deep_link_take'); } catch (e) { link = null; }
-  if (link && typeof link === 'object') pendingLink = link;
-  if (!pendingLink || !S.account || $('app').hidden) return;
-  const l = pendingLink;
-  pendingLink = null;
+  if (link && typeof link === 'object') S.pendingLink = link;
+  if (!S.pendingLink || !S.account || $('app').hidden) return;
+  const l = S.pendingLink;
+  S.pendingLink = null;
   if (l.action !== 'open') return;
   const r = await loadLibrary();
   if (!S.account) return; // the load found the session gone
@@ -1699,8 +1704,8 @@ async function takeLink() {
 async function focusLoad() {
   if ($('app').hidden) return;
   const now = Date.now();
-  if (now - lastFocusLoad < 30000) return;
-  lastFocusLoad = now;
+  if (now - S.lastFocusLoad < 30000) return;
+  S.lastFocusLoad = now;
   const r = await loadLibrary();
   if (r.success) renderAll();
 }
@@ -1782,11 +1787,8 @@ function notesText(remote, locale) {
 
 // The drawing.
 
-S.heroFor = null;
 // Ids of the games whose play (closing the others, then the launch) runs.
 const playing = idMap();
-let thumbSig = null;
-let badgeSig = null;
 
 // Restarts a CSS entrance that the class `swap` carries.
 function replaySwap(node) {
@@ -1892,8 +1894,8 @@ function renderMedia(g) {
 function renderThumbs(g, items) {
   const strip = $('thumbs');
   const sig = [g.id, ...items.map((m) => m.src)].join('|');
-  if (sig !== thumbSig) {
-    thumbSig = sig;
+  if (sig !== S.thumbSig) {
+    S.thumbSig = sig;
     strip.hidden = items.length < 2;
     strip.replaceChildren(...(items.length < 2 ? [] : items.map((m, i) => {
       const b = el('button', { type: 'button', class: m.type === 'video' ? 'vid' : '' });
@@ -1915,8 +1917,8 @@ function renderBadges(g, s) {
   const tags = tagsOf(g);
   const badges = badgesOf(g, s);
   const sig = JSON.stringify([g.id, qvLang.get(), tags, badges]);
-  if (sig === badgeSig) return;
-  badgeSig = sig;
+  if (sig === S.badgeSig) return;
+  S.badgeSig = sig;
   $('heroBadges').replaceChildren(...tags.map(tagNode),
     ...badges.map((b) => el('span', { class: 'badge' + (b.kind ? ' ' + b.kind : ''), text: b.text })));
 }
@@ -1973,7 +1975,7 @@ function clearBusy(g) {
   renderList();
 }
 
-// Install, or update when the game is installed now.
+// Install, or update when the game is already installed.
 async function install(g) {
   const updating = isInstalled(S.local[g.id]);
   markBusy(g, null);
@@ -2368,10 +2370,10 @@ async function loadGuides(g) {
     box.dataset.sig = '';
     box.replaceChildren(loadingBlock());
   }
-  const asked = epoch;
+  const asked = S.epoch;
   const r = await api(PATHS.guides, { game: g.id });
   // Guides belong to the account: an answer from before a sign-out is dropped.
-  if (asked !== epoch) return;
+  if (asked !== S.epoch) return;
   const sel = game();
   const counts = !!sel && sel.id === g.id && GX.tab === 'guides';
   if (r.success) {
@@ -2563,9 +2565,9 @@ async function liveBeat() {
   // Set before the post, so the polls during it send nothing more.
   LIVE.beatGame = send.game;
   LIVE.beatAt = now;
-  const asked = epoch;
+  const asked = S.epoch;
   const r = await api(PATHS.liveBeat, { game: send.game === null ? '' : send.game });
-  if (asked !== epoch || send.game === null) return;
+  if (asked !== S.epoch || send.game === null) return;
   const until = beatPauseUntil(r, Date.now());
   if (until) LIVE.pausedUntil = until;
 }
@@ -2573,10 +2575,10 @@ async function liveBeat() {
 async function loadLive() {
   if (!S.account || $('app').hidden || LIVE.loading) return;
   LIVE.loading = true;
-  const asked = epoch;
+  const asked = S.epoch;
   try {
     const r = await api(PATHS.liveList);
-    if (asked !== epoch || !r.success) return;
+    if (asked !== S.epoch || !r.success) return;
     LIVE.list = Array.isArray(r.live) ? r.live.filter(isRecord) : [];
     LIVE.at = Date.now();
     renderLive();

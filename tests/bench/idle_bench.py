@@ -15,6 +15,15 @@ shown and focused and the pointer outside it:
                 first game installed, so the hero's button says play
   sign-in       a new user on the sign-in screen
   minimised     signed in, the window minimised
+  update        signed in with a launcher update offered: the update card
+                open (its ring), as the stand-in's manifest offers it
+  live          signed in while a member is live (a heartbeat posted through
+                qv-host just before): the LIVE button's badge and icon
+  live-view     the same with the LIVE view open (a click on its button):
+                the cards' turning rings
+  game-running  signed in while the installed game runs (the tests' stand-in
+                game) and the window keeps the focus: the card's running
+                dot, the heartbeat, and the member live as in live
   library-still, sign-in-still
                 the same with GTK's animations off (the page then sees
                 reduced motion): the floor that the endless decorations
@@ -23,6 +32,18 @@ shown and focused and the pointer outside it:
                 the same with the endless decorations kept moving
                 (--decorations-moving), as the launcher draws them where a
                 GPU is found
+  bare          the bare web view (tests/bench/bare_webview.cpp, drawing as
+                qv-game's does) on an empty page: the floor of any web view
+                window at rest
+
+Each state is checked through the stand-in's record of requests (the
+update's manifest read, a LIVE list load on the click, the launcher's own
+heartbeat for the running game); a state not reached ends the bench.
+What one animation costs is the difference of two states' medians: update
+beside library (the update card's ring), live beside library (the LIVE
+badge and icon), live-view beside live (the rings), game-running beside
+library (the running dot and the LIVE badge, without the play button's
+glow), library-moving beside library (the hero's drift and the glow).
 
 The cases take turns, each run shifted by one, so a drift in the machine's
 load falls on all of them; compare medians. Prints min/median/max per case.
@@ -34,12 +55,13 @@ import json
 import os
 import pathlib
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
+import ssl
 import tempfile
 import time
+import urllib.request
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
@@ -48,7 +70,11 @@ sys.path.insert(0, str(HERE))
 
 import startup_bench  # noqa: E402  (its Xvfb, private environment and /proc scans)
 
-CASES = ["library", "sign-in", "minimised", "library-still", "sign-in-still", "library-moving", "sign-in-moving"]
+CASES = ["library", "sign-in", "minimised", "update", "live", "live-view", "game-running",
+         "library-still", "sign-in-still", "library-moving", "sign-in-moving", "bare"]
+SIGNED_IN = ("library", "minimised", "update", "live", "live-view", "game-running", "library-still", "library-moving")
+LIVE_CASES = ("live", "live-view", "game-running")
+GAME_ID, GAME_FOLDER, GAME_EXE = "qv-racer", "QV Racer", "QVRacer.exe"
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -86,35 +112,64 @@ class Standin:
         i = self.info
         return ["--api-base=" + i["api_base"], "--ca-file=" + i["ca_file"], "--picture-host=" + i["picture_host"]]
 
+    def updater_arg(self):
+        return "--updater-endpoint=" + self.info["base"] + "/files/QV-GAME/updater.json?v={{current_version}}"
+
+    def requests(self):
+        context = ssl.create_default_context(cafile=self.info["ca_file"])
+        with urllib.request.urlopen(self.info["base"] + "/__control/requests", context=context, timeout=30) as r:
+            return json.loads(r.read())
+
     def end(self):
         self.proc.stdin.close()
         self.proc.wait(20)
 
 
+def through_host(home, standin, path, body):
+    """One post of the page's, made by the host with the session saved in `home`."""
+    env = startup_bench.private_env(home, "")
+    request = {"id": 1, "cmd": "qv_api", "args": {"path": path, "body": body}}
+    out = subprocess.run([str(startup_bench.bin_dir() / "qv-host"), *standin.launcher_args()], env=env,
+                         input=json.dumps(request) + "\n", capture_output=True, text=True, timeout=60).stdout
+    answer = json.loads(out.splitlines()[0]).get("ok") or {}
+    if not answer.get("success"):
+        raise RuntimeError(f"the stand-in refused {path}: {out}")
+    return answer
+
+
 def sign_in_through_host(home, standin):
     """Leaves a saved session in `home`: the host runs the same sign-in the
     page does and keeps the session the server answers with."""
-    env = startup_bench.private_env(home, "")
-    request = {"id": 1, "cmd": "qv_api", "args": {"path": "/qv/login",
-                                                  "body": {"identifier": "demo", "password": "demo1234"}}}
-    out = subprocess.run([str(startup_bench.bin_dir() / "qv-host"), *standin.launcher_args()], env=env,
-                         input=json.dumps(request) + "\n", capture_output=True, text=True, timeout=60).stdout
-    answer = json.loads(out.splitlines()[0])
-    if not answer.get("ok", {}).get("success"):
-        raise RuntimeError("the stand-in refused the sign-in: " + out)
+    through_host(home, standin, "/qv/login", {"identifier": "demo", "password": "demo1234"})
 
 
-def install_a_game(home):
+def go_live(home, standin, live=True):
+    """The signed-in member is live for the stand-in's next two minutes, or
+    (`live` false) taken off the list, so the next case starts with nobody live."""
+    answer = through_host(home, standin, "/qv/live/beat", {"game": GAME_ID if live else ""})
+    if live and not answer.get("tracked"):
+        raise RuntimeError("the stand-in did not track the heartbeat")
+
+
+def install_a_game(home, games):
     """Makes the first game of the stand-in's library installed and up to
-    date, so the hero's action button says play (and pulses)."""
+    date, so the hero's action button says play (and pulses). Its program
+    is the tests' stand-in game, in a folder outside every case's home."""
     env = startup_bench.private_env(home, "")
-    folder = home / "games" / "QV Racer"
+    folder = games / GAME_FOLDER
     folder.mkdir(parents=True)
-    (folder / "QVRacer.exe").write_bytes(b"")
-    key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QV Racer"
+    shutil.copy(test_game(), folder / GAME_EXE)
+    key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + GAME_FOLDER
     for name, data in (("DisplayVersion", "99.0.0"), ("InstallLocation", str(folder))):
         subprocess.run([str(startup_bench.bin_dir() / "qv-reg"), "add", key, "/v", name, "/d", data, "/f"],
                        env=env, check=True, capture_output=True)
+
+
+def test_game():
+    found = startup_bench.bin_dir().parent / "tests" / "games" / "qv-test-game"
+    if not found.exists():
+        raise RuntimeError(f"no {found}: build the target qv-test-game")
+    return found
 
 
 def turn_animations_off(home):
@@ -128,50 +183,100 @@ def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
 
 
-def window_of(env, limit=60.0):
+def window_of(env, pid, limit=60.0):
     end = time.monotonic() + limit
     while time.monotonic() < end:
-        found = xdotool(env, "search", "--onlyvisible", "--name", "^QV-GAME$")
+        found = xdotool(env, "search", "--onlyvisible", "--pid", str(pid))
         if found:
             return found[0]
         time.sleep(0.2)
-    raise RuntimeError("no window titled QV-GAME")
+    raise RuntimeError(f"no window of process {pid}")
 
 
-def one_case(case, work, standin, session_home, settle, seconds):
+def requests_since(standin, mark, method, path):
+    return [r for r in standin.requests()[mark:] if r["method"] == method and r["path"] == path]
+
+
+def wait_for_request(standin, mark, method, path, what, limit=30.0):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if requests_since(standin, mark, method, path):
+            return
+        time.sleep(0.2)
+    raise RuntimeError(f"{what}: the stand-in saw no {method} {path}")
+
+
+# The LIVE button of the side bar, from the window's top left corner: the
+# second of its buttons below the title bar (the side bar is 84 px wide).
+LIVE_BUTTON = (40, 154)
+
+
+def open_live_view(env, wid, standin, mark):
+    wait_for_request(standin, mark, "POST", "/api/qv/live/list", "the app's first LIVE list")
+    geometry = dict(line.split("=") for line in xdotool(env, "getwindowgeometry", "--shell", wid))
+    clicked = len(standin.requests())
+    xdotool(env, "mousemove", str(int(geometry["X"]) + LIVE_BUTTON[0]), str(int(geometry["Y"]) + LIVE_BUTTON[1]),
+            "click", "1", "mousemove", "5", "5")
+    # Opening the view loads the list at once.
+    wait_for_request(standin, clicked, "POST", "/api/qv/live/list", "the LIVE view", limit=5.0)
+
+
+def one_case(case, work, standin, session_home, games, helpers, settle, seconds):
     home = work / "home"
-    if case in ("library", "minimised", "library-still", "library-moving"):
+    if case in SIGNED_IN:
         shutil.copytree(session_home, home, symlinks=True)
     else:
         home.mkdir(parents=True)
     if case.endswith("-still"):
         turn_animations_off(home)
+    if case in LIVE_CASES:
+        go_live(home, standin)
     xvfb, display = startup_bench.start_xvfb(SCREEN)
-    wm = launcher = None
+    wm = program = game = None
     try:
         env = startup_bench.private_env(home, display)
         wm = subprocess.Popen(["openbox"], env=env, start_new_session=True,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        moving = ["--decorations-moving"] if case.endswith("-moving") else []
-        launcher = subprocess.Popen([str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args(), *moving],
-                                    env=env, start_new_session=True, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wid = window_of(env)
+        if case == "game-running":
+            folder = games / GAME_FOLDER
+            game = subprocess.Popen([str(folder / GAME_EXE)], cwd=folder, env=env, start_new_session=True,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if case == "bare":
+            command = [str(helpers / "bare_webview"), "about:blank", "1280", "760"]
+        else:
+            command = [str(startup_bench.bin_dir() / "qv-game"), *standin.launcher_args()]
+            if case.endswith("-moving"):
+                command.append("--decorations-moving")
+            if case == "update":
+                command.append(standin.updater_arg())
+        mark = len(standin.requests())
+        program = subprocess.Popen(command, env=env, start_new_session=True, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wid = window_of(env, program.pid)
         xdotool(env, "windowactivate", "--sync", wid)
         xdotool(env, "mousemove", "5", "5")
         if case == "minimised":
             xdotool(env, "windowminimize", "--sync", wid)
+        if case == "live-view":
+            open_live_view(env, wid, standin, mark)
         time.sleep(settle)
-        before, x_before, start = session_ticks(launcher.pid), cpu_ticks(xvfb.pid), time.monotonic()
+        before, x_before, start = session_ticks(program.pid), cpu_ticks(xvfb.pid), time.monotonic()
         time.sleep(seconds)
-        after, x_after, wall = session_ticks(launcher.pid), cpu_ticks(xvfb.pid), time.monotonic() - start
+        after, x_after, wall = session_ticks(program.pid), cpu_ticks(xvfb.pid), time.monotonic() - start
+        if case == "update" and not requests_since(standin, mark, "GET", "/files/QV-GAME/updater.json"):
+            raise RuntimeError("update: the launcher never read the update's manifest")
+        if case == "game-running" and not [r for r in requests_since(standin, mark, "POST", "/api/qv/live/beat")
+                                           if (r.get("json") or {}).get("game") == GAME_ID]:
+            raise RuntimeError("game-running: the launcher never reported the game running")
         return share_of_core(before, after, wall), (x_after - x_before) / TICK / wall
     finally:
-        for proc in (launcher, wm):
+        for proc in (program, game, wm):
             if proc:
                 startup_bench.end_session(proc, home)
         xvfb.kill()
         xvfb.wait()
+        if case in LIVE_CASES:
+            go_live(home, standin, live=False)
 
 
 def spread(values):
@@ -189,24 +294,32 @@ def main():
     folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-idle-bench-"))
     standin = Standin(folder)
     try:
-        session_home = folder / "session-home"
+        helpers = folder / "helpers"
+        helpers.mkdir()
+        if "bare" in args.only:
+            startup_bench.build_helpers(helpers)
+        session_home, games = folder / "session-home", folder / "games"
         session_home.mkdir()
         sign_in_through_host(session_home, standin)
-        install_a_game(session_home)
+        install_a_game(session_home, games)
         results = {c: {"program": [], "x": []} for c in args.only}
         for run in range(args.runs):
             shift = run % len(args.only)
             for case in args.only[shift:] + args.only[:shift]:
                 work = folder / f"{case}-{run}"
-                program, x = one_case(case, work, standin, session_home, args.settle, args.seconds)
+                program, x = one_case(case, work, standin, session_home, games, helpers, args.settle, args.seconds)
                 shutil.rmtree(work, ignore_errors=True)
                 results[case]["program"].append(program)
                 results[case]["x"].append(x)
                 print(f"run {run + 1} {case:14s} program {100 * program:5.1f} %  X server {100 * x:5.1f} %"
                       f"  (load {os.getloadavg()[0]:.1f})", flush=True)
         print()
+        floor = statistics.median(results["bare"]["program"]) if "bare" in results else None
         for case in args.only:
-            print(f"{case:14s} program  {spread(results[case]['program'])}")
+            above = ""
+            if floor is not None and case != "bare":
+                above = f"  ({100 * (statistics.median(results[case]['program']) - floor):+5.1f} beside bare)"
+            print(f"{case:14s} program  {spread(results[case]['program'])}{above}")
             print(f"{'':14s} X server {spread(results[case]['x'])}")
     finally:
         standin.end()

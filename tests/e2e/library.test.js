@@ -360,7 +360,7 @@ test('deep link, focus reloads at most every 30 s, and an empty catalogue', asyn
   const loads = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'qv_api' && c.args.path === '/qv/library').length);
   const before = await loads();
   await page.evaluate(() => {
-    lastFocusLoad = 0;
+    S.lastFocusLoad = 0;
     window.dispatchEvent(new Event('focus'));
     window.dispatchEvent(new Event('focus'));
   });

@@ -103,6 +103,129 @@ test('the root marked for still decorations stops the endless ones only', async 
   await page.context().close();
 });
 
+// Without a GPU the web view repaints for every frame in which an animation
+// moves, so an endless one moves in a few steps per cycle instead. Every
+// state a player can leave the window in (and the passing ones that can
+// last) is visited, and every endless animation of the style sheet must be
+// met in one of them: a new one is either checked here or named as unvisited.
+// Every change repaints, so in a resting state all of them together, drawn
+// as without a GPU, change the window no more often than one may alone
+// (those that step at the same moments count once).
+const MOST_CHANGES_PER_SECOND = 12;
+
+// Every endless animation running in the page: its name, where, its
+// changes per second (null when it moves smoothly), and what it steps with.
+function runningEndless() {
+  const KEYFRAME_MEMBERS = ['offset', 'computedOffset', 'easing', 'composite'];
+  const stepsOf = (easing) => { const m = /^steps\((\d+)/.exec(easing); return m ? Number(m[1]) : null; };
+  const out = [];
+  for (const a of document.getAnimations()) {
+    if (a.playState !== 'running' || a.effect.getComputedTiming().iterations !== Infinity) continue;
+    const timing = a.effect.getTiming();
+    let steps = stepsOf(timing.easing);
+    if (steps === null) {
+      // Each keyframe that sets a value times the stretch after it; one
+      // that a rule leaves implicit takes the rule's timing.
+      const setsValue = (k) => k.computedOffset < 1 && Object.keys(k).some((p) => !KEYFRAME_MEMBERS.includes(p));
+      const stretches = a.effect.getKeyframes().filter(setsValue).map((k) => stepsOf(k.easing));
+      steps = stretches.includes(null) ? null : stretches.reduce((x, y) => x + y, 0);
+    }
+    const t = a.effect.target;
+    out.push({
+      name: a.animationName || a.id,
+      on: (t.id ? '#' + t.id : t.tagName.toLowerCase() + '.' + [...t.classList].join('.')) + (a.effect.pseudoElement || ''),
+      perSecond: steps === null ? null : Math.round(steps / (timing.duration / 1000) * 10) / 10,
+      beat: `${a.startTime} ${timing.duration} ${steps}`,
+    });
+  }
+  return out;
+}
+
+// The names of the endless animations that the page's own style sheets start.
+function endlessInSheets() {
+  const names = new Set();
+  const walk = (rules) => {
+    for (const r of rules) {
+      if (r.cssRules) walk(r.cssRules);
+      if (!(r instanceof CSSStyleRule)) continue;
+      const counts = r.style.animationIterationCount.split(',').map((s) => s.trim());
+      r.style.animationName.split(',').map((s) => s.trim()).forEach((n, i) => {
+        if (n && n !== 'none' && counts[i % counts.length] === 'infinite') names.add(n);
+      });
+    }
+  };
+  for (const s of document.styleSheets) if (s.href && s.href.startsWith(location.origin)) walk(s.cssRules);
+  return [...names].sort();
+}
+
+test('every endless animation a resting window shows moves in a few steps per cycle', async () => {
+  const seen = new Set();
+  const faults = [];
+  const look = async (page, state, rest) => {
+    // Entrances have ended by now; what still runs runs for ever.
+    await page.waitForTimeout(700);
+    for (const a of await page.evaluate(runningEndless)) {
+      const fault = a.perSecond === null ? 'moves smoothly'
+        : a.perSecond > MOST_CHANGES_PER_SECOND ? `changes ${a.perSecond} times a second` : null;
+      if (fault && !faults.some((f) => f.startsWith(`${a.name} on ${a.on} `))) faults.push(`${a.name} on ${a.on} ${fault} (${state})`);
+      seen.add(a.name);
+    }
+    if (!rest) return;
+    // The root marked as the shell marks it where no GPU is found.
+    await page.evaluate(() => { document.documentElement.dataset.decorations = 'still'; });
+    await page.waitForTimeout(100);
+    const beats = new Map((await page.evaluate(runningEndless)).map((a) => [a.beat, a.perSecond || 0]));
+    const total = Math.round([...beats.values()].reduce((x, y) => x + y, 0) * 10) / 10;
+    if (total > MOST_CHANGES_PER_SECOND) faults.push(`${state}: the window changes ${total} times a second at rest`);
+    await page.evaluate(() => { delete document.documentElement.dataset.decorations; });
+  };
+
+  const auth = await h.open('/');
+  await auth.waitForSelector('#authCovers .cover');
+  await look(auth, 'sign-in', true);
+  const sheets = await auth.evaluate(endlessInSheets);
+  await auth.context().close();
+
+  const page = await h.open('/?mock=in&update', { clock: true });
+  await page.waitForSelector('#updCard:not([hidden])');
+  await page.waitForSelector('#heroMedia > .pic');
+  await page.waitForSelector('#navLive.hot');
+  // No poll undoes the states set below.
+  await holdClock(page);
+  // The installed game that is up to date: its button says play.
+  await page.evaluate(() => selectGame('jx-cedar-3d'));
+  await page.waitForSelector('#actBtn.play:not(.update, .install)');
+  await look(page, 'library, an update offered, someone live', true);
+  await page.click('#navLive');
+  await page.waitForSelector('.live-ring');
+  await look(page, 'the LIVE view', true);
+  await page.click('#tabs [data-view="library"]');
+  await page.clock.runFor(400); // the LIVE view's exit
+  await page.evaluate(() => { S.local[S.sel] = { ...S.local[S.sel], installed: true, running: true }; renderList(); renderAction(); });
+  await look(page, 'a game running', true);
+  // Passing states, each added to the last.
+  const steps = [
+    ['a download without a length', () => {
+      S.busy[S.sel] = true;
+      S.prog[S.sel] = { game: S.sel, phase: 'download', received: 1, total: 0 };
+      renderList();
+      renderAction();
+    }],
+    ['a busy button', () => { setBusy(document.getElementById('updNow'), true); }],
+    ['the profile picture uploading', () => { setView('account'); document.getElementById('profileCard').classList.add('busy'); }],
+    ['the Discord sign-in waiting', () => { modal(discordOrb()); }],
+    ['the boot screen', () => { document.getElementById('boot').replaceChildren(bootLogo(), el('div', { class: 'spinner' })); showScreen('boot'); }],
+  ];
+  for (const [state, fn] of steps) {
+    await page.evaluate(fn);
+    await look(page, state);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+  assert.deepEqual(faults, []);
+  assert.deepEqual(sheets.filter((n) => !seen.has(n)), [], 'endless animations no state here shows');
+});
+
 test('document-wide sounds: hover once per button, nav, select, toggle, type, and none when disabled', async () => {
   const page = await h.open('/?mock=in');
   await page.waitForSelector('#app:not([hidden])');

@@ -2,12 +2,13 @@
 server: names, bytes, events, and the first failure ending the call."""
 import os
 import pathlib
+import re
 import shutil
 import tempfile
 import unittest
 import urllib.parse
 
-from harness import HostTestCase, limit_memory, small_disk
+from harness import PLATFORM_NAME, HostTestCase, limit_memory, small_disk
 
 BAD_ADDRESS = "ลิงก์รูปไม่ถูกต้อง"
 BROKE_OFF = "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"
@@ -85,6 +86,35 @@ class DownloadFiles(HostTestCase):
                 self.assertEqual(os.listdir(self.root / folder), [file])
                 self.assertEqual((self.root / folder / file).read_bytes(), data)
         self.assertEqual(sorted(os.listdir(self.root)), sorted(c[3] for c in cases))
+
+    @unittest.skipIf(PLATFORM_NAME == "wine", "Wine keeps a Windows name as UTF-8 on this Linux file system, "
+                     "which takes 255 bytes a name: 100 Thai letters, a name Windows takes, cannot be stored here")
+    def test_a_long_thai_name_is_cut_to_what_linux_takes_with_room_for_the_number(self):
+        # 255 bytes a name: the folder keeps 85 letters, the picture 79
+        # beside " (4294967295)" and ".png", whatever its number.
+        thai = ("ภาพหน้าจอเกมทดสอบ" * 7)[:100]
+        url = self.picture("shot.png", b"\x89PNG thai")
+        answer = self.download(thai, [[url, thai], [url, thai + ".png"]])
+        folder = self.root / thai[:85]
+        names = [thai[:79] + ".png", thai[:79] + " (2).png"]
+        self.assertEqual(answer.get("ok"), [self.platform.host_path(folder / n) for n in names], answer)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(names))
+        self.assertEqual([(folder / n).read_bytes() for n in names], [b"\x89PNG thai"] * 2)
+
+    def test_an_address_s_extension_reaches_the_name_only_as_windows_takes_it(self):
+        cases = [  # the address's last component, the saved file
+            ("a.p*g", "a.p_g"),
+            ("a.p|g", "a.p_g"),
+            ("a." + "x" * 300, "a." + "x" * 16),  # no system takes a name that long
+        ]
+        for last, file in cases:
+            with self.subTest(last=last):
+                # Served from a scripted answer: no file of this name can be made here either.
+                self.standin.fault(re.escape("/files/pictures/" + last), times=1, body="bytes of " + last)
+                answer = self.download("G", [[f"{self.standin.base}/files/pictures/{last}", "a"]])
+                self.assertEqual(answer.get("ok"), [self.platform.host_path(self.root / "G" / file)], answer)
+                self.assertEqual((self.root / "G" / file).read_bytes(), f"bytes of {last}".encode())
+                (self.root / "G" / file).unlink()
 
     def test_the_sample_gallery_downloads_as_the_page_asks(self):
         images = self.standin.get("/api/qv/games/qv-racer/gallery")["images"]

@@ -21,12 +21,12 @@ LAUNCHER = window_test.LAUNCHER
 
 
 # What the page can get of the pending link: the back end's slot, or the
-# page's own `pendingLink` when the page has already taken it on the event.
+# page's own `S.pendingLink` when the page has already taken it on the event.
 EFFECTIVE_LINK = (
     "(async () => {"
     "  const taken = await __SHELL__.core.invoke('deep_link_take', {});"
     "  if (taken !== null) return taken;"
-    "  return typeof pendingLink === 'undefined' ? null : pendingLink;"
+    "  return S.pendingLink;"
     "})()")
 
 

@@ -61,7 +61,7 @@ class SystemTools(WindowsTestCase):
             (reg, f'add {key}\\shell\\open\\command /ve /d "\\"{exe}\\" \\"%1\\"" /f'),
         ])
 
-    def test_explorer_gets_select_comma_and_the_path_quoted_where_it_holds_a_blank(self):
+    def test_explorer_gets_select_comma_and_the_path_quoted_where_it_holds_a_blank_or_a_comma(self):
         # Started as reveal_path starts it (platform/desktop.h), by a small
         # program of the Windows build beside the host.
         probe = pathlib.Path(os.environ["QV_HOST_EXE"]).parent / "qv-test-reveal_probe.exe"
@@ -74,6 +74,9 @@ class SystemTools(WindowsTestCase):
             ("select", pictures / "เกมไทย" / "ภาพ.png", "/select,{}"),
             ("folder", pictures / "Game A", '"{}"'),
             ("folder", pictures / "เกมไทย", "{}"),
+            # Explorer splits its line at a comma too: a path with one is quoted.
+            ("select", pictures / "เกม,2" / "a,b.png", '/select,"{}"'),
+            ("folder", pictures / "เกม,2", '"{}"'),
         ]
         for done, (how, path, form) in enumerate(cases, 1):
             if how == "select":

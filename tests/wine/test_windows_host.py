@@ -268,7 +268,9 @@ class Reveal(WindowsTestCase):
         for path in [self.win(self.downloads / "QV-GAME-old"), self.win(self.downloads / "QV-GAME-old" / "a.png"),
                      self.win(self.downloads), win + "\\เกม ก\\..\\..\\x", win.replace("QV-GAME", "qv-game"),
                      "\\\\?\\" + win, win[2:], "Downloads\\QV-GAME\\เกม ก", "C:\\Windows",
-                     self.win(self.folder / "elsewhere"), ""]:
+                     self.win(self.folder / "elsewhere"), "",
+                     # Windows reads these as devices (\\.\CON), whatever follows them.
+                     win + "\\CON", win + "\\เกม ก\\nul.txt", win + "\\COM1 .png", win + "\\aux\\ภาพ.png"]:
             with self.subTest(path):
                 self.assertEqual(h.error("reveal_path", {"path": path}), "bad path")
         self.assertFalse(record.exists())

@@ -36,4 +36,9 @@ std::string windows_command_line(const std::vector<std::string>& arguments) {
   return out;
 }
 
+std::string explorer_argument(ExplorerShows what, std::string_view path) {
+  const std::string quoted = quote_windows_argument(path, ",");
+  return what == ExplorerShows::file_selected ? "/select," + quoted : quoted;
+}
+
 }  // namespace qv

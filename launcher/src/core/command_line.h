@@ -28,4 +28,11 @@ std::string quote_windows_argument(std::string_view argument, std::string_view a
 // The arguments quoted and joined with single blanks.
 std::string windows_command_line(const std::vector<std::string>& arguments);
 
+// Explorer's one argument: the folder to open, or "/select,<path>" (no blank
+// after the comma) to open the folder of a file with the file selected. The
+// path is quoted as above, and also when it holds a comma, where Explorer
+// splits its line too: "a,b.png" bare would be read as "a" and "b.png".
+enum class ExplorerShows { folder, file_selected };
+std::string explorer_argument(ExplorerShows what, std::string_view path);
+
 }  // namespace qv

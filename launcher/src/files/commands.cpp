@@ -87,7 +87,8 @@ Task<Answer> download_files(const CommandContext& ctx, std::string game, std::ve
     if (!is_picture_address(item.url, ctx.settings)) co_return fail("ลิงก์รูปไม่ถูกต้อง");
     auto body = co_await fetch_picture(ctx.settings, item.url);
     if (!body) co_return body.failure();
-    auto path = save_picture(folder, picture_stem(item.name), picture_extension(item.url), *body);
+    const std::string ext = picture_extension(item.url);
+    auto path = save_picture(folder, picture_stem(item.name, ext), ext, *body);
     if (!path) co_return path.failure();
     saved.push_back(valid_utf8(utf8_from_path(*path)));
     ctx.host.emit("qv://dl", ordered_json{{"done", i + 1}, {"total", total}});

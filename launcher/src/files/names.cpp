@@ -1,42 +1,28 @@
 #include "files/names.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "core/text.h"
-#include "core/windows_path.h"
 #include "core/utf8.h"
+#include "core/windows_path.h"
 
 namespace qv {
 namespace {
 
-bool is_refused_in_name(char32_t c) {
-  switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?': case U'*':
-      return true;
-    default:
-      return is_control_character(c);
-  }
-}
+static_assert(kMostNumberUnits == 3 + std::numeric_limits<unsigned>::digits10 + 1, "\" (\", the digits, \")\"");
 
-char32_t ascii_upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+// Blanks and dots are trimmed together until neither is left at an end:
+// trimmed once each, " . . " would leave " ", a name Windows refuses and not
+// the "image" a name of only dots and blanks must give.
+bool is_trimmed(char32_t c) { return c == U'.' || is_unicode_space(c); }
 
-// Windows opens a device for these, not a file, whatever follows the first
-// "." and whatever blanks stand before it: "nul.jpg" writes into nothing.
-bool is_device_name(std::u32string_view base) {
-  std::u32string upper;
-  for (const char32_t c : base) upper += ascii_upper(c);
-  if (upper == U"CON" || upper == U"PRN" || upper == U"AUX" || upper == U"NUL") return true;
-  if (upper.size() != 4 || (upper.substr(0, 3) != U"COM" && upper.substr(0, 3) != U"LPT")) return false;
-  const char32_t n = upper[3];
-  return (n >= U'1' && n <= U'9') || n == U'\u00B9' || n == U'\u00B2' || n == U'\u00B3';
-}
-
-// A device name made an ordinary one: "_" after the part before the first
-// "." (trailing blanks of that part left after it).
-void avoid_device_name(std::u32string& name) {
-  size_t end = std::min(name.find(U'.'), name.size());
-  while (end > 0 && name[end - 1] == U' ') --end;
-  if (is_device_name(std::u32string_view(name).substr(0, end))) name.insert(end, 1, U'_');
+// The first 120 scalar values, fewer when more would pass the limit, then
+// what the cut leaves at the end trimmed again: a cut may end in blanks.
+void cut(std::u32string& text, NameLimit limit) {
+  text.resize(std::min<size_t>({text.size(), 120, characters_within(text, limit.measure, limit.most)}));
+  while (!text.empty() && is_trimmed(text.back())) text.pop_back();
 }
 
 // The last component of a text read as a Windows path, the way a path
@@ -59,46 +45,49 @@ std::optional<size_t> extension_dot(std::string_view component) {
 
 }  // namespace
 
-std::string sanitize_file_name(std::string_view s) {
+std::string sanitize_file_name(std::string_view s, NameLimit limit) {
   std::u32string text = decode_utf8(s);
   for (char32_t& c : text)
-    if (is_refused_in_name(c)) c = U'_';
-  // Blanks and dots are trimmed together until neither is left at an end:
-  // trimmed once each, " . . " would leave " ", a name Windows refuses and
-  // not the "image" a name of only dots and blanks must give. The same holds
-  // at the end the 120-character cut makes.
-  const auto trimmable = [](char32_t c) { return c == U'.' || is_unicode_space(c); };
-  size_t begin = 0, end = text.size();
-  while (begin < end && trimmable(text[begin])) ++begin;
-  while (end > begin && trimmable(text[end - 1])) --end;
-  end = std::min(end, begin + 120);
-  while (end > begin && trimmable(text[end - 1])) --end;
-  std::u32string kept = text.substr(begin, end - begin);
-  if (kept.empty()) return "image";
-  avoid_device_name(kept);
-  return encode_utf8(kept);
+    if (is_refused_in_file_name(c)) c = U'_';
+  size_t begin = 0;
+  while (begin < text.size() && is_trimmed(text[begin])) ++begin;
+  text.erase(0, begin);
+  cut(text, limit);
+  if (text.empty()) return "image";
+  // The mend comes after the cut, which can leave a device ("CON", blanks,
+  // then more), and is cut again, so the "_" never pushes a name past its
+  // limits and a second pass finds nothing to change. That cut never reaches
+  // the device part: the "_" ends it, and no limit is that short.
+  if (const auto device = windows_device_name_length(text)) {
+    text.insert(*device, 1, U'_');
+    cut(text, limit);
+  }
+  return encode_utf8(text);
 }
 
-std::string picture_extension(std::string_view url) {
+std::string picture_extension(std::string_view url, NameLimit limit) {
   const std::string_view path = url.substr(0, url.find('?'));
   const auto component = last_component(path);
   if (!component) return "jpg";
   const auto dot = extension_dot(*component);
   if (!dot) return "jpg";
   std::u32string ext = decode_utf8(lower_case(component->substr(*dot + 1)));
-  // Not the full name rule (the extension keeps its own characters), but a
-  // control character or NUL would change which file is written, and a ":"
-  // would write an alternate stream of another file ("a.png:evil").
+  // Not the whole name rule (the extension is neither trimmed nor mended),
+  // but a refused character would be refused in the name it ends: a ":"
+  // writes an alternate stream of another file ("a.png:evil"), a NUL cuts
+  // the name short.
   for (char32_t& c : ext)
-    if (is_control_character(c) || c == U':') c = U'_';
+    if (is_refused_in_file_name(c)) c = U'_';
+  ext.resize(characters_within(ext, limit.measure, kMostExtensionUnits));
   return encode_utf8(ext);
 }
 
-std::string picture_stem(std::string_view name) {
+std::string picture_stem(std::string_view name, std::string_view ext, NameLimit limit) {
   const auto component = last_component(name);
   if (!component) return "image";
   const auto dot = extension_dot(*component);
-  return sanitize_file_name(dot ? component->substr(0, *dot) : *component);
+  const size_t beside = kMostNumberUnits + 1 + name_length(ext, limit.measure);
+  return sanitize_file_name(dot ? component->substr(0, *dot) : *component, {limit.measure, limit.most - beside});
 }
 
 std::string numbered_file_name(std::string_view stem, std::string_view ext, unsigned k) {

@@ -1,36 +1,49 @@
 // files/names.h — the names under which pictures are saved. Pure; any thread.
 //
 // Outside text (a game's display name, a picture's name and address) becomes
-// one file-name component that Windows would accept and that never holds a
-// separator, a control character, NUL or ":", nor names a device.
+// one file-name component that the system takes as an ordinary file: no
+// separator, no character Windows refuses (core/file_name.h), no device name,
+// within the system's length limit (`limit`, the build's own unless a test
+// gives another) with room for the " (k)" of a taken name and the
+// extension, and the same name when formed again from a formed one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "core/file_name.h"
+
 namespace qv {
 
-// The nine characters < > : " / \ | ? * and every control character
-// (U+0000-U+001F, U+007F-U+009F) become "_"; then white space and then "."
-// are trimmed from both ends; the first 120 scalar values are kept; an empty
-// result is "image". A result that Windows reads as a device (CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9 and COM/LPT with a superscript 1-3, in any letter
-// case, alone or before a "." or blanks) gets "_" after that part: "nul.x"
-// becomes "nul_.x", "LPT1." becomes "LPT1_". Invalid UTF-8 is read as U+FFFD.
-std::string sanitize_file_name(std::string_view s);
+// The longest " (k)" a taken name gets, for k up to the largest unsigned.
+inline constexpr std::size_t kMostNumberUnits = 3 + 10;
+// The longest extension kept: none of a picture's comes near it.
+inline constexpr std::size_t kMostExtensionUnits = 16;
+
+// Characters Windows refuses become "_"; then white space and "." are
+// trimmed from both ends; at most the first 120 scalar values are kept, and
+// fewer when more would pass `limit`; an empty result is "image". A result
+// that Windows reads as a device gets "_" after its device part ("nul.x"
+// becomes "nul_.x", "LPT1." becomes "LPT1_"), within the limits too.
+// Invalid UTF-8 is read as U+FFFD.
+std::string sanitize_file_name(std::string_view s, NameLimit limit = kSystemNameLimit);
 
 // The saved file's extension, taken from a picture address: the text up to
 // its first "?", its last path component ("/" and "\" both separate; empty
 // and "." components skipped), the text after its last "." (none when there
 // is no "." or nothing before it), lower-cased. "jpg" when there is none.
-// Control characters and ":" become "_" so that none reaches a file name.
-std::string picture_extension(std::string_view url);
+// Characters Windows refuses become "_", as in a name, and only the first
+// kMostExtensionUnits units of `limit`'s measure are kept.
+std::string picture_extension(std::string_view url, NameLimit limit = kSystemNameLimit);
 
-// The saved file's stem, taken from a picture's name: the last path
-// component without the text from its last "." on (whole when it has no "."
-// or nothing before it), through sanitize_file_name; "image" when the name
-// has no last component (empty, ending in "..", a bare drive such as "C:").
-std::string picture_stem(std::string_view name);
+// The saved file's stem for the extension `ext` (from picture_extension),
+// taken from a picture's name: the last path component without the text from
+// its last "." on (whole when it has no "." or nothing before it), through
+// sanitize_file_name with what `limit` leaves beside " (k)", "." and `ext`;
+// "image" when the name has no last component (empty, ending in "..", a bare
+// drive such as "C:").
+std::string picture_stem(std::string_view name, std::string_view ext, NameLimit limit = kSystemNameLimit);
 
 // "<stem>.<ext>" for the first choice (k = 1), "<stem> (<k>).<ext>" after.
 std::string numbered_file_name(std::string_view stem, std::string_view ext, unsigned k);

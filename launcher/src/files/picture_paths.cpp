@@ -1,5 +1,6 @@
 #include "files/picture_paths.h"
 
+#include "core/file_name.h"
 #include "core/text.h"
 #include "core/windows_path.h"
 
@@ -50,8 +51,13 @@ std::optional<std::string> path_inside(std::string_view path, std::string_view b
   if (have.size() < want.size()) return std::nullopt;
   for (size_t i = 0; i < want.size(); ++i)
     if (have[i] != want[i]) return std::nullopt;
-
   const bool is_linux = base_root.kind == RootKind::linux_root;
+  // A part Windows reads as a device names no place inside any folder:
+  // "...\QV-GAME\CON" is \\.\CON. The base's own parts are the system's.
+  if (!is_linux)
+    for (size_t i = want.size(); i < have.size(); ++i)
+      if (is_windows_device_name(have[i])) return std::nullopt;
+
   const char separator = is_linux ? '/' : '\\';
   std::string out = base_root.kind == RootKind::drive ? std::string{base_root.drive, ':', '\\'}
                     : is_linux                        ? std::string("/")

@@ -17,9 +17,11 @@ namespace qv {
 // "\\?\C:\", never the same as a drive), or a Linux root ("/", where "//"
 // is the same root). The answer is written in the base's form: its root,
 // then the components joined by "\" (by "/" under a Linux root). Nothing
-// for a relative path ("C:x" included), a path outside `base`, or one
-// whose text holds ".." anywhere (refused, not resolved, so "a/../b" never
-// reaches outside).
+// for a relative path ("C:x" included), a path outside `base`, one whose
+// text holds ".." anywhere (refused, not resolved, so "a/../b" never
+// reaches outside), or, below a base of Windows' forms, one with a part
+// below the base that Windows reads as a device ("CON", "nul.txt",
+// "COM1 .png": core/file_name.h), which is no place inside any folder.
 std::optional<std::string> path_inside(std::string_view path, std::string_view base);
 
 }  // namespace qv

@@ -2,15 +2,24 @@
 // Pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "core/file_name.h"
+
 namespace qv {
+
+// The longest "-<n>" the set of installs in progress puts before ".exe"
+// when two installs would share a name, for n up to the largest int.
+inline constexpr std::size_t kMostInstallerNumberUnits = 1 + 10;
 
 // "<id>-<version>-setup.exe": in the id each character (not byte) other than
 // an ASCII letter, digit or "-" becomes one "_"; in the version each
-// character a Windows file name cannot hold (\ / : * ? " < > | and U+0000 to
-// U+001F) becomes "_", so the name never leaves its folder.
-std::string installer_file_name(std::string_view game_id, std::string_view version);
+// character a Windows file name cannot hold (core/file_name.h) becomes "_",
+// so the name never leaves its folder. "<id>-<version>" keeps only as many
+// characters as fit beside "-setup.exe" and a "-<n>" within `limit`.
+std::string installer_file_name(std::string_view game_id, std::string_view version,
+                                NameLimit limit = kSystemNameLimit);
 
 }  // namespace qv

@@ -76,4 +76,24 @@ TEST(WindowsCommandLine, QuotesOnlyWhereTheRuleNeedsAndEveryArgumentReadsBackUnc
   EXPECT_EQ(split_windows_command_line(windows_command_line(all)), all);
 }
 
+TEST(ExplorerArgument, SelectCommaThenThePathQuotedWhereABlankOrACommaWouldSplitIt) {
+  const struct {
+    ExplorerShows what;
+    const char* path;
+    const char* argument;
+  } cases[] = {
+      {ExplorerShows::file_selected, R"(C:\u\QV-GAME\g\a.png)", R"(/select,C:\u\QV-GAME\g\a.png)"},
+      {ExplorerShows::file_selected, R"(C:\u\QV-GAME\g\a,b.png)", R"(/select,"C:\u\QV-GAME\g\a,b.png")"},
+      {ExplorerShows::file_selected, R"(C:\u\QV-GAME\Game, 2\a.png)", R"(/select,"C:\u\QV-GAME\Game, 2\a.png")"},
+      {ExplorerShows::file_selected, R"(C:\u\QV-GAME\เกม ก\ภาพ.png)", R"(/select,"C:\u\QV-GAME\เกม ก\ภาพ.png")"},
+      {ExplorerShows::folder, R"(C:\u\QV-GAME\เกม)", R"(C:\u\QV-GAME\เกม)"},
+      {ExplorerShows::folder, R"(C:\u\QV-GAME\a,b)", R"("C:\u\QV-GAME\a,b")"},
+      {ExplorerShows::folder, R"(C:\u\QV-GAME\Game A)", R"("C:\u\QV-GAME\Game A")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(explorer_argument(c.what, c.path), c.argument);
+  }
+}
+
 }  // namespace qv

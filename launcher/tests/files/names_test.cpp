@@ -2,15 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace qv {
+namespace {
+
+std::string times(int n, const std::string& text) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+std::string thai(int n) { return times(n, "ก"); }
+
+// Both systems' limits, whichever system this build is for.
+const struct {
+  const char* system;
+  NameLimit limit;
+} kSystems[] = {{"Linux", kLinuxNameLimit}, {"Windows", kWindowsNameLimit}};
+
+}  // namespace
 
 TEST(SanitizeFileName, ReplacesRefusedCharactersThenTrimsAndCuts) {
   const std::string long_name(200, 'a');
-  std::string thai130, thai120;
-  for (int i = 0; i < 130; ++i) thai130 += "ก";
-  for (int i = 0; i < 120; ++i) thai120 += "ก";
   const struct {
     std::string in, want;
   } cases[] = {
@@ -29,7 +45,6 @@ TEST(SanitizeFileName, ReplacesRefusedCharactersThenTrimsAndCuts) {
       {"...", "image"},
       {long_name, std::string(120, 'a')},
       {"  " + long_name, std::string(120, 'a')},  // the cut comes after trimming
-      {thai130, thai120},                        // scalar values, not bytes
       {"เกม ทดสอบ", "เกม ทดสอบ"},
       {"a\xff", "a\xEF\xBF\xBD"},  // a broken byte is read as U+FFFD, never passed on
   };
@@ -47,7 +62,7 @@ TEST(SanitizeFileName, NamesWindowsReadsAsDevicesBecomeOrdinaryNames) {
       {"prn", "prn_"},           {"COM1", "COM1_"},         {"lpt9", "lpt9_"},
       {"LPT1.", "LPT1_"},        {"LPT1...", "LPT1_"},      {"CON.png", "CON_.png"},
       {"nul.tar.gz", "nul_.tar.gz"}, {"con .txt", "con_ .txt"}, {" AUX ", "AUX_"},
-      {"COM¹", "COM¹_"}, {"COM:1", "COM_1"},
+      {"COM¹", "COM¹_"}, {"COM:1", "COM_1"},    {"COM1 .png", "COM1_ .png"},
       // Only the whole part before the first ".": these are files.
       {"COM0", "COM0"},          {"COM10", "COM10"},        {"CONSOLE", "CONSOLE"},
       {"NULL", "NULL"},          {"a.nul", "a.nul"},        {"xcon", "xcon"},
@@ -59,8 +74,60 @@ TEST(SanitizeFileName, NamesWindowsReadsAsDevicesBecomeOrdinaryNames) {
   }
   // The stem of a picture's file follows the same rule; its extension
   // comes after the "_".
-  EXPECT_EQ(numbered_file_name(picture_stem("sub/nul.jpg"), picture_extension("https://h/nul.jpg"), 1), "nul_.jpg");
-  EXPECT_EQ(numbered_file_name(picture_stem("CON"), "png", 2), "CON_ (2).png");
+  EXPECT_EQ(numbered_file_name(picture_stem("sub/nul.jpg", "jpg"), picture_extension("https://h/nul.jpg"), 1), "nul_.jpg");
+  EXPECT_EQ(numbered_file_name(picture_stem("CON", "png"), "png", 2), "CON_ (2).png");
+}
+
+TEST(SanitizeFileName, KeepsWithinEachSystemsLimitAndGivesAFormedNameBackUnchanged) {
+  const std::string emoji = "\U0001F3AE";  // 4 bytes, 2 UTF-16 units
+  const struct {
+    std::string in, linux_want, windows_want;
+  } cases[] = {
+      {thai(130), thai(85), thai(120)},  // 120 scalar values, and 255 bytes on Linux
+      {thai(86), thai(85), thai(86)},
+      {times(130, emoji), times(63, emoji), times(120, emoji)},
+      {thai(84) + " " + thai(10), thai(84), thai(84) + " " + thai(10)},  // a cut before a blank trims it
+      // The device mend within the limits, not after them.
+      {"CON." + std::string(116, 'a'), "CON_." + std::string(115, 'a'), "CON_." + std::string(115, 'a')},
+      {"CON" + std::string(200, ' ') + "x", "CON_", "CON_"},  // a device the cut leaves
+      {"nul." + thai(120), "nul_." + thai(83), "nul_." + thai(115)},
+  };
+  for (const auto& c : cases) {
+    for (const auto& s : kSystems) {
+      const std::string& want = s.limit.measure == NameMeasure::utf8_bytes ? c.linux_want : c.windows_want;
+      SCOPED_TRACE(std::string(s.system) + ": " + c.in);
+      EXPECT_EQ(sanitize_file_name(c.in, s.limit), want);
+      EXPECT_EQ(sanitize_file_name(want, s.limit), want);
+      EXPECT_LE(name_length(want, s.limit.measure), s.limit.most);
+    }
+  }
+}
+
+TEST(PictureFileName, FitsEachSystemsLimitWithTheLongestNumberAndFormsAgainUnchanged) {
+  const std::string emoji = "\U0001F3AE";
+  const struct {
+    std::string name, url, linux_stem, linux_ext, windows_stem, windows_ext;
+  } cases[] = {
+      // 255 less " (4294967295)", "." and the extension: 238 on Linux is 79 Thai letters.
+      {thai(100), "https://h/p/a.png", thai(79), "png", thai(100), "png"},
+      {"sub/" + thai(100) + ".final.png", "https://h/p/a.PNG?v=1", thai(79), "png", thai(100) + ".final", "png"},
+      {times(130, emoji), "https://h/p/a.png", times(59, emoji), "png", times(119, emoji), "png"},
+      {"photo", "https://h/p/a." + std::string(300, 'x'), "photo", std::string(16, 'x'), "photo", std::string(16, 'x')},
+      {thai(100), "https://h/p/a." + thai(30), thai(75), thai(5), thai(100), thai(16)},
+      {"CON" + std::string(300, ' ') + "x", "https://h/p/a.png", "CON_", "png", "CON_", "png"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& s : kSystems) {
+      const bool is_linux = s.limit.measure == NameMeasure::utf8_bytes;
+      SCOPED_TRACE(std::string(s.system) + ": " + c.name + " from " + c.url);
+      const std::string ext = picture_extension(c.url, s.limit);
+      const std::string stem = picture_stem(c.name, ext, s.limit);
+      EXPECT_EQ(ext, is_linux ? c.linux_ext : c.windows_ext);
+      EXPECT_EQ(stem, is_linux ? c.linux_stem : c.windows_stem);
+      EXPECT_LE(name_length(numbered_file_name(stem, ext, UINT_MAX), s.limit.measure), s.limit.most);
+      EXPECT_EQ(picture_stem(numbered_file_name(stem, ext, 1), ext, s.limit), stem);
+    }
+  }
 }
 
 TEST(PictureExtension, FromTheLastComponentBeforeTheQuery) {
@@ -83,6 +150,8 @@ TEST(PictureExtension, FromTheLastComponentBeforeTheQuery) {
       {std::string("https://h/g/a.p\0g", 17), "p_g"},            // NUL never reaches a name
       {"https://h/g/pic.png:evil", "png_evil"},                 // never an alternate stream
       {"https://h/g/pic:x.png", "png"},
+      {"https://h/p/a.p*g", "p_g"},  // Windows' refused characters, as in a name
+      {"https://h/p/a.<|>\"g", "____g"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -115,7 +184,7 @@ TEST(PictureStem, FromTheNamesLastComponent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(picture_stem(c.name), c.want);
+    EXPECT_EQ(picture_stem(c.name, "png"), c.want);
   }
 }
 

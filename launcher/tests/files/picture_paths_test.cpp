@@ -39,6 +39,7 @@ TEST(PathInside, ComponentByComponentUnderALinuxRootWithoutDotDot) {
       {"/home/u/Downloads/QV-GAME/g/../g", std::nullopt},  // inside after resolving, still refused
       {"/home/u/Downloads/QV-GAME/../../../etc", std::nullopt},
       {"/home/u/Downloads/QV-GAME/a..b.png", std::nullopt},
+      {"/home/u/Downloads/QV-GAME/CON", base + "/CON"},  // an ordinary name on Linux
   });
 }
 
@@ -65,6 +66,14 @@ TEST(PathInside, WindowsDrivePathsInEitherLetterCaseAndWithEitherSeparator) {
       {"/users/สมชาย/Downloads/QV-GAME", std::nullopt},
       {base + "\\g\\..\\g", std::nullopt},
       {base + "\\a..b.png", std::nullopt},
+      // Parts Windows reads as devices, at the end or on the way: \\.\CON is no place inside.
+      {base + "\\CON", std::nullopt},
+      {base + "\\sub\\nul.txt", std::nullopt},
+      {base + "\\COM1 .png", std::nullopt},
+      {base + "\\Game\\lpt1.", std::nullopt},
+      {base + "/aux/shot.png", std::nullopt},
+      {base + "\\CON_\\CONSOLE.png", base + "\\CON_\\CONSOLE.png"},
+      {base + "\\a.nul", base + "\\a.nul"},
       {"C:", std::nullopt},
       {"", std::nullopt},
   });
@@ -75,6 +84,7 @@ TEST(PathInside, AShareBaseTakesPathsOnTheSameShareOnly) {
   expect_cases(base, {
       {base + "\\g\\a.png", base + "\\g\\a.png"},
       {"//nas/home/Downloads/QV-GAME", base},
+      {base + "\\g\\PRN.png", std::nullopt},
       {"C:\\nas\\home\\Downloads\\QV-GAME", std::nullopt},
       {"\\nas\\home\\Downloads\\QV-GAME", std::nullopt},
   });

@@ -24,10 +24,36 @@ TEST(InstallerFileName, IdAndVersionAreMadeSafe) {
       {"x", "1/2:3*4?5\"6<7>8|9\t\x1f", "x-1_2_3_4_5_6_7_8_9__-setup.exe"},
       {"x", "", "x--setup.exe"},
       {"../x", "1", "___x-1-setup.exe"},
+      {"x", "1\x7f" "2\xc2\x80" "3\xc2\x9f", "x-1_2_3_-setup.exe"},  // the same refused characters as a picture's name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(installer_file_name(c.id, c.version), c.want);
+  }
+}
+
+TEST(InstallerFileName, FitsEachSystemsLimitWithRoomForTheNumberOfASharedName) {
+  std::string thai100;
+  for (int i = 0; i < 100; ++i) thai100 += "๑";
+  std::string thai77;
+  for (int i = 0; i < 77; ++i) thai77 += "๑";
+  const struct {
+    const char* system;
+    NameLimit limit;
+    std::string id, version, want;
+  } cases[] = {
+      // 255 less "-setup.exe" and the longest "-<n>" leaves 234 for "<id>-<version>".
+      {"Linux", kLinuxNameLimit, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
+      {"Windows", kWindowsNameLimit, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
+      {"Linux", kLinuxNameLimit, std::string(300, 'g'), "1", std::string(234, 'g') + "-setup.exe"},
+      {"Linux", kLinuxNameLimit, "x", thai100, "x-" + thai77 + "-setup.exe"},  // bytes, whole letters
+      {"Windows", kWindowsNameLimit, "x", thai100, "x-" + thai100 + "-setup.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + ": " + c.id + " " + c.version);
+    const std::string name = installer_file_name(c.id, c.version, c.limit);
+    EXPECT_EQ(name, c.want);
+    EXPECT_LE(name_length(name, c.limit.measure) + kMostInstallerNumberUnits, c.limit.most);
   }
 }
 

@@ -22,12 +22,11 @@ std::wstring explorer_path() {
   return folder + L"explorer.exe";
 }
 
-// Explorer with its one argument written as it stands, with our environment
-// and no creation flags, not waited for. Explorer reads its line by its own
-// rule, not the C runtime's: a switch and its path are separated by a
-// comma, and the path alone is quoted when it holds a blank.
-Result<Unit> start_explorer(std::string argument) {
-  auto started = spawn_program({explorer_path(), {}, {}, 0, std::move(argument)});
+// Explorer with its one argument (explorer_argument: Explorer reads its line
+// by its own rule, not the C runtime's), with our environment and no
+// creation flags, not waited for.
+Result<Unit> start_explorer(ExplorerShows what, const std::filesystem::path& path) {
+  auto started = spawn_program({explorer_path(), {}, {}, 0, explorer_argument(what, utf8_from_path(path))});
   if (!started) return started.failure();
   return Unit{};
 }
@@ -35,12 +34,11 @@ Result<Unit> start_explorer(std::string argument) {
 }  // namespace
 
 Result<Unit> show_file_in_file_manager(const std::filesystem::path& file) {
-  // No blank after the comma: Explorer reads the rest as the path to select.
-  return start_explorer("/select," + quote_windows_argument(utf8_from_path(file)));
+  return start_explorer(ExplorerShows::file_selected, file);
 }
 
 Result<Unit> open_folder(const std::filesystem::path& folder) {
-  return start_explorer(quote_windows_argument(utf8_from_path(folder)));
+  return start_explorer(ExplorerShows::folder, folder);
 }
 
 Result<Unit> open_url_in_browser(std::string_view url) { return shell_open(url, ""); }
