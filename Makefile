@@ -49,7 +49,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_ARGS ?=
 SANITIZE_BUILD ?= build-sanitize
-# scripts/configure holds each tree's settings; CTest's hardening-trees
+# scripts/configure holds each tree's settings; CTest's hardening.trees
 # checks that both trees have what these targets build and run.
 
 .PHONY: fuzz sanitize
@@ -59,8 +59,8 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv-fuzzers
 	./scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_ARGS)
 
-# The page's own tests are left out: they run in node and Chromium, with no
-# native code of ours. An allocation that cannot be had returns nothing, as
+# The page's own tests (label page) are left out: they run in node and
+# Chromium, with no native code of ours. An allocation that cannot be had returns nothing, as
 # the system's allocator does: the body buffers report it as their failure
 # instead of ending the process, and the tests check that.
 sanitize: setup
@@ -68,4 +68,4 @@ sanitize: setup
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -E '^page-'
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -LE '^page$$'

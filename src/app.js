@@ -922,7 +922,9 @@ async function signOut() {
   closeUserMenu();
   if (!(await confirmBox('ออกจากระบบ', 'ออกจากระบบ QV-GAME บนเครื่องนี้?', 'ออกจากระบบ', true))) return;
   // Awaited, so a quick new sign-in cannot be undone by this late answer.
-  await api(PATHS.logout);
+  const r = await api(PATHS.logout);
+  // The saved session stayed on this PC: the next start would be signed in.
+  if (r.code === 'SIGN_OUT_FAILED') { toast(trMsg(r), 'err'); return; }
   resetState();
   S.view = '';
   setView('library');

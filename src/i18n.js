@@ -274,6 +274,8 @@ const RE = [
   [/^เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: ([\s\S]*)$/, 'Cannot wait for the sign-in answer: $1'],
   [/^ปิด ([\s\S]+) ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่$/, 'Could not close $1 — close it yourself and try again'],
   [/^เปิดเบราว์เซอร์ไม่ได้: ([\s\S]*)$/, 'Cannot open the browser: $1'],
+  [/^ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: ([\s\S]*)$/,
+    'Sign-out failed — the session saved on this PC could not be deleted: $1'],
 ];
 
 // Failure codes of the server and the back end → English.

@@ -255,6 +255,28 @@ test('account view: details, rank-up months, edit form, TikTok name, Discord unl
   await page.context().close();
 });
 
+test('a sign-out that leaves the saved session on this PC says so and stays in the app', async () => {
+  const failed = { success: false, code: 'SIGN_OUT_FAILED',
+    message: 'ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: Operation not permitted' };
+  const page = await h.open('/?mock=in', { init: spy, initArg: { queue: { 'qv_api /qv/logout': [{ reply: failed }] } } });
+  await shown(page, '#app');
+  const signOut = async () => {
+    await page.click('.side-logout');
+    await page.click('#modalBox [data-answer=yes]');
+  };
+  await signOut();
+  await waitToast(page, failed.message);
+  assert.deepEqual((await toastsShown(page)).map((t) => t[1]).filter((t) => t === 'ออกจากระบบแล้ว'), []);
+  assert.equal(await page.isHidden('#app'), false);
+  assert.equal(await page.evaluate(() => Boolean(S.account)), true);
+  // Once the file can go, the sign-out goes through.
+  await signOut();
+  await shown(page, '#fLogin');
+  await waitToast(page, 'ออกจากระบบแล้ว');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('profile picture: refused type and undecodable file, a portrait cut to its middle square, removal', async () => {
   const page = await h.open('/?mock=in', { init: spy });
   await shown(page, '#app');

@@ -2,7 +2,10 @@
 own commands (taken from `make -n`, so this cannot drift from it), have what
 those targets need: the fuzz tree a qv-fuzzers target with a harness for every
 seed corpus, the sanitized tree the native tests, built with the sanitizers.
+The sanitized tree, a test build like `make test`'s, also shows that every
+test is labelled with its suite, which `make sanitize` selects by.
 Nothing is built; a run takes as long as two configures."""
+import json
 import os
 import pathlib
 import re
@@ -81,10 +84,21 @@ class HardeningTrees(unittest.TestCase):
         [listing] = [c for c in self.commands if " ctest " in c and self.sanitize in c]
         names = re.findall(r"Test +#\d+: (\S+)", run(listing + " -N"))
         corpora = [p.name for p in (SOURCE / "launcher" / "fuzz" / "corpus").iterdir() if p.is_dir()]
-        for wanted in ["fuzz-replay." + n for n in corpora] + ["window.real_launcher", "host_test_api"]:
+        for wanted in ["fuzz." + n for n in corpora] + ["window.real_launcher", "host.api", "host.games.Launch"]:
             with self.subTest(wanted):
                 self.assertIn(wanted, names)
-        self.assertEqual([n for n in names if n.startswith("page-")], [], "the page's tests run outside")
+        self.assertEqual([n for n in names if n.startswith("page.")], [], "the page's tests run outside")
+
+    def test_every_test_is_labelled_with_the_suite_that_begins_its_name(self):
+        # A suite named or labelled otherwise escapes `ctest -L`, and
+        # `make sanitize`, which leaves out the label page only.
+        shown = json.loads(run(f"ctest --test-dir {self.sanitize} --show-only=json-v1"))
+        # <program>_NOT_BUILT stands for a GoogleTest program's tests until
+        # it is built, when they are listed with the module's name and label.
+        labels = {test["name"]: next((p["value"] for p in test.get("properties", []) if p["name"] == "LABELS"), [])
+                  for test in shown["tests"] if not test["name"].endswith("_NOT_BUILT")}
+        self.assertIn("page.e2e", labels)
+        self.assertEqual({name: found for name, found in labels.items() if found != [name.split(".")[0]]}, {})
 
 
 if __name__ == "__main__":

@@ -42,6 +42,8 @@ import game_releases  # noqa: E402
 
 NAME = os.environ.get("QV_HOST_PLATFORM", "linux")
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+# A Windows user whose profile folder has a Thai name, as most of the players have.
+THAI_PROFILE = "สมชาย ใจดี"
 
 
 def bin_dir():

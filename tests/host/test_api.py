@@ -2,16 +2,54 @@
 what the server receives, what the page gets back, and the saved session."""
 
 import base64
+import contextlib
+import fcntl
 import hashlib
 import json
+import os
 import socket
+import struct
 import unittest
 
-from harness import HostTestCase, QvHost
+from harness import PLATFORM_NAME, HostTestCase, QvHost
+from platforms import THAI_PROFILE
 
 OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
 BAD_RESPONSE = {"code": "BAD_RESPONSE", "message": "server ตอบกลับไม่ถูกต้อง — ลองใหม่อีกครั้ง", "success": False}
 DEMO = {"identifier": "demo", "password": "demo1234"}
+SIGN_OUT_FAILED = "ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: "
+FS_IOC_GETFLAGS, FS_IOC_SETFLAGS, FS_IMMUTABLE_FL = 0x80086601, 0x40086602, 0x10
+
+
+def set_immutable(path, on):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        flags = struct.unpack("i", fcntl.ioctl(fd, FS_IOC_GETFLAGS, struct.pack("i", 0)))[0]
+        flags = flags | FS_IMMUTABLE_FL if on else flags & ~FS_IMMUTABLE_FL
+        fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("i", flags))
+    finally:
+        os.close(fd)
+
+
+@contextlib.contextmanager
+def undeletable(path, test):
+    """Keeps the file from being deleted, on Linux and under Wine alike: the
+    immutable flag for root, a folder without write permission for others."""
+    if os.geteuid() == 0:
+        try:
+            set_immutable(path, True)
+        except OSError as e:
+            test.skipTest(f"this file system keeps no file from root: {e}")
+        try:
+            yield
+        finally:
+            set_immutable(path, False)
+    else:
+        path.parent.chmod(0o500)
+        try:
+            yield
+        finally:
+            path.parent.chmod(0o700)
 
 
 class ApiTestCase(HostTestCase):
@@ -133,6 +171,41 @@ class SessionTest(ApiTestCase):
                 self.assertFalse(self.session_file.exists())
                 self.assertFalse(self.has_session())
 
+    def test_a_read_only_session_file_is_replaced_and_removed_by_every_way(self):
+        # A backup tool, a sync client or the player may mark the file
+        # read-only; under Wine that is the file without write permission.
+        ways = [("sign-out", lambda: self.api("/qv/logout")),
+                ("rejected", lambda: (self.standin.fault("/api/qv/library", times=1,
+                                                         json={"success": False, "code": "NO_SESSION"}),
+                                      self.api("/qv/library")))]
+        for name, way in ways:
+            with self.subTest(name):
+                self.sign_in()
+                self.session_file.chmod(0o400)
+                way()
+                self.assertFalse(self.session_file.exists())
+                self.host.stop()
+                self.host = self.start_host()
+                self.assertFalse(self.has_session(), "also after a restart")
+        self.sign_in()
+        self.api("/qv/me")
+        old = self.last_sent("/qv/me")["json"]["session"]
+        self.session_file.chmod(0o400)
+        self.sign_in_again_as("dev", "dev12345")
+        self.api("/qv/me")
+        self.assertNotEqual(self.last_sent("/qv/me")["json"]["session"], old, "the new session was stored")
+
+    def test_a_sign_out_that_cannot_remove_the_session_says_so(self):
+        self.sign_in()
+        with undeletable(self.session_file, self):
+            reply = self.api("/qv/logout")
+            self.assertEqual((reply["code"], reply["success"]), ("SIGN_OUT_FAILED", False))
+            self.assertTrue(reply["message"].startswith(SIGN_OUT_FAILED), reply["message"])
+            self.assertGreater(len(reply["message"]), len(SIGN_OUT_FAILED), "with the system's text")
+            self.assertTrue(self.has_session(), "what the page is told is what stays")
+        self.assertTrue(self.api("/qv/logout")["success"])
+        self.assertFalse(self.has_session())
+
     def test_start_and_sign_out_remove_only_what_killed_writes_left(self):
         # What a write ended before its rename leaves: a sealed copy of a session.
         stale = [".qv_session.json.0123456789abcdef.tmp", ".qv_session.json.fedcba9876543210.tmp"]
@@ -196,6 +269,8 @@ class RepliesTest(ApiTestCase):
             ("500 with HTML", {"status": 500, "body": "<html>oops</html>", "content_type": "text/html"}),
             ("empty", {"body": ""}),
             ("cut short", {"cut_after": 10}),
+            # What arrived is JSON too; only the missing close_notify tells.
+            ("cut short without a length", {"body": "12345", "no_length": True, "cut_after": 3}),
             ("invalid UTF-8", {"body_base64": base64.b64encode(b'{"message":"\xff\xfe"}').decode()}),
             ("two values", {"body": "{} {}"}),
             # 120 KB, far under the size cap, but nested past any depth worth reading.
@@ -291,6 +366,46 @@ class PathRulesTest(ApiTestCase):
     def test_bare_prefix_is_a_path(self):
         self.api("/qv/")
         self.assertEqual(self.standin.requests()[-1]["path"], "/api/qv/")
+
+
+@unittest.skipUnless(PLATFORM_NAME == "wine", "drives the Windows host")
+class SavedSession(HostTestCase):
+    """The session file as the data-protection API seals it for the user,
+    with no extra entropy, in a roaming folder of a Thai profile."""
+
+    def setUp(self):
+        super().setUp()
+        roaming = self.platform.move_folder("app_data",
+                                            self.platform.drive_c / "users" / THAI_PROFILE / "AppData" / "Roaming")
+        self.file = roaming / "com.vardel.qvgame" / "qv_session.json"
+        self.protect = self.platform.program("qv-protect.exe")
+
+    def seal_tool(self, action, source, target, *entropy):
+        """qv-protect.exe: True when the system sealed or opened the bytes."""
+        done = self.platform.run(self.protect, action, self.platform.host_path(source),
+                                 self.platform.host_path(target), *entropy, check=False)
+        self.assertIn(done.returncode, (0, 2), done.stderr)
+        return done.returncode == 0
+
+    def test_files_sealed_without_entropy_are_read_and_written(self):
+        host = self.start_host()
+        self.assertTrue(host.ok("qv_api", {"path": "/qv/login", "body": {"identifier": "demo",
+                                                                          "password": "demo1234"}})["success"])
+        # What the launcher wrote opens as any program of the user opens it.
+        plain = self.folder / "plain.json"
+        self.assertTrue(self.seal_tool("unprotect", self.file, plain), "sealed with something extra")
+        self.assertFalse(self.seal_tool("unprotect", self.file, self.folder / "x", "QVDP1"))
+        session = json.loads(plain.read_text(encoding="utf-8"))["session"]
+        host.stop()
+        # Sealed by another program, without extra entropy and with "QVDP1".
+        for entropy in [(), ("QVDP1",)]:
+            with self.subTest(entropy=entropy):
+                self.assertTrue(self.seal_tool("protect", plain, self.file, *entropy))
+                host = self.start_host()
+                self.assertIs(host.ok("qv_has_session"), True)
+                self.assertTrue(host.ok("qv_api", {"path": "/qv/me"})["success"])
+                self.assertEqual(self.standin.requests("/api/qv/me")[-1]["json"]["session"], session)
+                host.stop()
 
 
 if __name__ == "__main__":

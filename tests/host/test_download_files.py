@@ -164,6 +164,8 @@ class DownloadFiles(HostTestCase):
         url = self.picture("big.png", b"x" * 100000)
         cases = [({"close_before_head": True}, "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต"),
                  ({"cut_after": 1000}, "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"),
+                 # No length to fall short of: only the missing close_notify tells.
+                 ({"no_length": True, "cut_after": 50000}, "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง"),
                  ({"status": 500}, "ดาวน์โหลดไม่สำเร็จ (HTTP 500)")]
         for fault, text in cases:
             with self.subTest(fault=fault):

@@ -424,6 +424,8 @@ class ManifestAndDownloadTest(InstallTestCase):
             ("500", dict(status=500), "ดาวน์โหลดไม่สำเร็จ (HTTP 500)", False),
             ("closed before the head", dict(close_before_head=True), "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต", False),
             ("cut short", dict(cut_after=1000), "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง", True),
+            # Told by the missing close_notify, not left to the signature.
+            ("cut short without a length", dict(cut_after=1000, no_length=True), MSG_BROKE_OFF, True),
         ]
         for name, fault, message, folder_made in cases:
             with self.subTest(name):

@@ -338,9 +338,12 @@ class LauncherUpdateTest(HostTestCase):
         self.publish({"version": "1.0.17", "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
         self.assert_refused(host, DOWNLOAD_FAILED + "`Download request failed with status: 404 Not Found`")
         self.release(recording_installer(self.platform, pieces=4)[0])
-        self.standin.fault(PACKAGE_PATH + ".*", cut_after=300, times=1)
-        failure = host.error("launcher_update_install")
-        self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
+        # Without a length only the missing close_notify tells, not left to the signature.
+        for cut in (dict(cut_after=300), dict(cut_after=300, no_length=True)):
+            with self.subTest(**cut):
+                self.standin.fault(PACKAGE_PATH + ".*", times=1, **cut)
+                failure = host.error("launcher_update_install")
+                self.assertTrue(failure.startswith(DOWNLOAD_FAILED + "the update download's answer broke off"), failure)
 
     def test_a_windows_installer_package_goes_to_the_system_msiexec(self):
         if self.platform.name == "linux":

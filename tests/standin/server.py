@@ -24,6 +24,7 @@ import mimetypes
 import os
 import pathlib
 import signal
+import socket
 import socketserver
 import ssl
 import sqlite3
@@ -107,12 +108,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # The handshake runs on this connection's own thread, so a client
         # that never finishes it cannot block the others.
         self.request = self.server.tls.wrap_socket(self.request, server_side=True)
-        self.close_notify = False
+        # How the TLS session ends: "close_notify", "abrupt", or None (as
+        # the ssl module leaves it, which sends close_notify of its own).
+        self.tls_end = None
         super().setup()
 
     def finish(self):
         super().finish()
-        if self.close_notify:
+        if self.tls_end == "close_notify":
             # A body without a length ends with the connection, and a server
             # ends TLS with close_notify: without it a client may rightly
             # take the body for one cut short (Schannel does).
@@ -120,6 +123,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.request.settimeout(5)
                 self.request.unwrap()
             except (OSError, ValueError):
+                pass
+        elif self.tls_end == "abrupt":
+            # A cut: the TCP connection ends under TLS, so the close_notify
+            # that the ssl module sends when the socket goes finds it shut.
+            try:
+                with socket.socket(fileno=os.dup(self.request.fileno())) as raw:
+                    raw.shutdown(socket.SHUT_WR)
+            except OSError:
                 pass
 
     def log_message(self, fmt, *args):
@@ -217,13 +228,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         cut = fault.get("cut_after")
         endless = bool(fault.get("endless"))
-        no_length = bool(fault.get("no_length")) or endless
-        if not no_length:
+        chunked = bool(fault.get("chunked"))
+        no_length = bool(fault.get("no_length")) or endless or chunked
+        if chunked:
+            # Framed by its chunks: the connection stays open after it.
+            self.send_header("Transfer-Encoding", "chunked")
+            no_length = cut = None
+        elif not no_length:
             self.send_header("Content-Length", str(len(body)))
         if cut is not None or no_length:
             # Without a length the end of the body is the end of the connection.
             self.close_connection = True
-            self.close_notify = cut is None
+            self.tls_end = "close_notify" if cut is None else "abrupt"
             self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.flush()
@@ -233,6 +249,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if endless:
             self.send_endless(body or b"x")
+            return
+        if chunked:
+            self.wfile.write(b"%x\r\n%s\r\n0\r\n\r\n" % (len(body), body) if body else b"0\r\n\r\n")
+            self.wfile.flush()
             return
         data = body if cut is None else body[: int(cut)]
         quiet = fault.get("stall_after")
@@ -265,7 +285,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(block)
         except (OSError, ValueError):
             pass  # the client went away: what an endless body waits for
-        self.close_notify = False
+        self.tls_end = "abrupt"
 
 
 def tls_context(paths):

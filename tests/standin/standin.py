@@ -31,11 +31,14 @@ Faults are scripted through the control routes (never recorded):
         JSON value with "json"; raw bytes with "body_base64"), "content_type": "text/html",
         "headers": {"X": "y"}, "stall_before_head": seconds,
         "stall_after_head": seconds, "cut_after": bytes of the body sent
-        before the connection closes (the head still announces the whole
-        length), "close_before_head": true (close without answering),
-        "no_length": true (no Content-Length; the body ends with the
-        connection), "piece_size": bytes and "piece_pause": seconds (the
-        body sent in pieces of that size with that pause between them),
+        before the connection closes, without TLS close_notify (the head
+        still announces the whole length), "close_before_head": true
+        (close without answering), "no_length": true (no Content-Length;
+        the body ends with the connection and TLS close_notify, or with
+        "cut_after" without it), "chunked": true (the body as one chunk,
+        the connection kept), "piece_size": bytes and "piece_pause":
+        seconds (the body sent in pieces of that size with that pause
+        between them),
         "stall_after": bytes of the body sent before the server goes quiet
         with the connection open (until the client leaves or the server
         stops), "endless": true (no Content-Length, the body repeated for

@@ -92,13 +92,15 @@ test('every RE row keeps its detail unchanged, whatever it holds', () => {
     ['เปิดช่องรับผลการเข้าสู่ระบบไม่ได้: ' + detail, 'Cannot wait for the sign-in answer: ' + detail],
     ['ปิด JX-Cedar $& 3D ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่', 'Could not close JX-Cedar $& 3D — close it yourself and try again'],
     ['เปิดเบราว์เซอร์ไม่ได้: ' + detail, 'Cannot open the browser: ' + detail],
+    ['ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: ' + detail,
+      'Sign-out failed — the session saved on this PC could not be deleted: ' + detail],
     // Not the forms the rows describe: shown as they are.
     ['ดาวน์โหลดไม่สำเร็จ (HTTP abc)', 'ดาวน์โหลดไม่สำเร็จ (HTTP abc)'],
     ['ติดตั้งไม่สำเร็จ (รหัส 5) ต่อท้าย', 'ติดตั้งไม่สำเร็จ (รหัส 5) ต่อท้าย'],
     ['ปิด  ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่', 'ปิด  ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่'], // no name
   ];
   for (const [th, en] of cases) assert.equal(m.tr(th), en, th);
-  assert.equal(m.RE.length, 13);
+  assert.equal(m.RE.length, 14);
 });
 
 test('install failures without a detail have English rows', () => {

@@ -41,8 +41,10 @@ Task<Result<json>> api_call(const Settings& settings, std::string path, std::opt
   const bool is_logout = path == LOGOUT_PATH;
   // A sign-out is never reported while the session stays behind: the page
   // shows the sign-in screen whatever the server said, or whether it said
-  // anything.
-  if (is_logout) clear_saved_session();
+  // anything, unless the file could not be deleted, which it is told.
+  Result<Unit> cleared = Unit{};
+  if (is_logout) cleared = clear_saved_session();
+  if (!cleared) co_return sign_out_failed_reply(cleared.failure().message);
   if (!response.head_arrived) co_return offline_reply();
   std::optional<json> reply = reply_value(response);
   if (!reply) co_return bad_response_reply();
@@ -56,7 +58,8 @@ Task<Result<json>> api_call(const Settings& settings, std::string path, std::opt
     rejected.push_back(std::move(*fresh));
   }
   if (carried && rejects_session(*reply)) clear_saved_session_holding(settings, rejected);
-  if (is_logout) clear_saved_session();
+  if (is_logout) cleared = clear_saved_session();
+  if (!cleared) co_return sign_out_failed_reply(cleared.failure().message);
   co_return std::move(*reply);
 }
 

@@ -23,7 +23,8 @@ namespace qv {
 // no redirects). OFFLINE when no reply head arrived; BAD_RESPONSE when the
 // body is cut short, too large or not JSON (the status is never looked at).
 // A text "session" in the reply is stored and taken out before the result
-// is returned. The file is deleted after "/qv/logout" (whatever came back),
+// is returned. The file is deleted after "/qv/logout" (whatever came back;
+// a file that cannot be deleted makes the answer SIGN_OUT_FAILED instead),
 // and when a request that carried the session is answered "NO_SESSION" or
 // "BANNED" while the file still holds that session.
 Task<Result<json>> api_call(const Settings& settings, std::string path, std::optional<json> body);

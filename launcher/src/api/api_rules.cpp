@@ -37,6 +37,11 @@ json offline_reply() {
 
 json bad_response_reply() { return error_reply("BAD_RESPONSE", "server ตอบกลับไม่ถูกต้อง — ลองใหม่อีกครั้ง"); }
 
+json sign_out_failed_reply(std::string_view error) {
+  return error_reply("SIGN_OUT_FAILED",
+                     "ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: " + std::string(error));
+}
+
 json request_object(const std::optional<json>& body, const std::optional<std::string>& session) {
   json request = body && body->is_object() ? *body : json::object();
   if (session) request["session"] = *session;

@@ -32,6 +32,9 @@ json error_reply(std::string_view code, std::string_view message);
 json offline_reply();
 // A post's reply could not be read as JSON.
 json bad_response_reply();
+// A sign-out that left the saved session on the disk ("SIGN_OUT_FAILED"):
+// the next start would be signed in. `error` is the system's text.
+json sign_out_failed_reply(std::string_view error);
 
 // What a post sends: the page's body when it is an object, else an empty
 // object; with `session`, its member "session" set to it (replacing the

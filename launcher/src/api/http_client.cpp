@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "api/tls_end.h"
 #include "core/text.h"
 
 namespace qv {
@@ -38,6 +39,16 @@ std::optional<std::uint64_t> parse_length(std::string_view text) {
   return value;
 }
 
+// Whether a Transfer-Encoding value ends in "chunked", the coding that
+// frames the body.
+bool is_chunked(const std::optional<std::string>& codings) {
+  if (!codings) return false;
+  std::string_view rest = *codings;
+  const size_t comma = rest.rfind(',');
+  if (comma != std::string_view::npos) rest.remove_prefix(comma + 1);
+  return ascii_lower(trim(rest)) == "chunked";
+}
+
 using Clock = std::chrono::steady_clock;
 
 // The state of one transfer, shared with libcurl's callbacks.
@@ -46,8 +57,11 @@ struct Transfer {
   HttpResponse& response;
   bool follows_redirects;
   std::optional<std::chrono::milliseconds> stall_limit;
+  CURL* handle;
+  TlsEndWatch& tls_end;
   HttpHead block;           // the header block being read
   bool in_block = false;
+  bool block_is_http1 = false;
   bool head_announced = false;
   bool aborted_by_us = false;
   bool too_large = false;
@@ -70,6 +84,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (!line.starts_with("HTTP/")) return bytes;
     t.block = HttpHead{};
     t.in_block = true;
+    t.block_is_http1 = line.starts_with("HTTP/1.");
     // "HTTP/1.1 200 OK" or "HTTP/2 200"
     const size_t space = line.find(' ');
     if (space != std::string_view::npos) {
@@ -94,6 +109,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (status >= 100 && status < 200) return bytes;
   const bool redirect = status >= 300 && status < 400 && t.block.header("location").has_value();
   if (redirect && t.follows_redirects) return bytes;
+  // HTTP/2 frames every body itself; so do a length and chunks (the last
+  // coding named), and a reply that has no body at all.
+  const bool has_body = status != 204 && status != 304;
+  t.block.body_ends_with_connection =
+      t.block_is_http1 && has_body && !t.block.content_length && !is_chunked(t.block.header("transfer-encoding"));
+  t.tls_end.body_starts(t.handle);
   t.response.head = std::move(t.block);
   t.response.head_arrived = true;
   if (!t.head_announced) {
@@ -216,6 +237,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
       return response;
     }
   }
+  // Declared before the handle it watches, so it outlives its clean-up.
+  TlsEndWatch tls_end;
   CurlHandle handle;
   {
     std::lock_guard lock(template_->mutex);
@@ -229,7 +252,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
   // A request with a time limit of its own ends by it; one without would
   // wait for ever on a peer that went quiet without closing.
   const auto stall_limit = request.time_limit ? std::nullopt : template_->stall_limit;
-  Transfer transfer{request, response, request.max_redirects > 0, stall_limit, {}};
+  Transfer transfer{request, response, request.max_redirects > 0, stall_limit, h, tls_end, {}};
 
   // Lines that an empty value removes: libcurl would otherwise wait for a
   // "100 Continue" before sending a post body.
@@ -266,6 +289,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
   set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
   set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
   set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+  // Unwatched, no body without a length of its own is ever taken for whole.
+  (void)tls_end.watch(h);
   if (request.cancel != nullptr || stall_limit) {
     set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress));
     set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
@@ -281,6 +306,12 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     // A reply without a body still ends its head; a transfer that produced
     // none at all (it cannot, for http) counts as no answer.
     response.outcome = response.head_arrived ? HttpOutcome::complete : HttpOutcome::no_head;
+    // libcurl over OpenSSL ends such a body without complaint however the
+    // connection ended; without close_notify it may be any part of the whole.
+    if (response.head_arrived && response.head.body_ends_with_connection && !tls_end.body_ended_cleanly()) {
+      response.outcome = HttpOutcome::cut_short;
+      response.error = "the connection ended without TLS close_notify";
+    }
     return response;
   }
   response.error = curl_easy_strerror(code);

@@ -50,7 +50,13 @@ struct HttpHead {
   // The announced body length; nothing when the reply announced none (or an
   // unreadable one).
   std::optional<std::uint64_t> content_length;
+  // The body has no length of its own (HTTP/1 without Content-Length or
+  // chunked framing): it ends where the connection ends, and is whole only
+  // when the server ended TLS with close_notify (else `cut_short`).
+  bool body_ends_with_connection = false;
 
+  // The status is 2xx: the server gives what was asked for.
+  bool is_success() const { return status >= 200 && status <= 299; }
   // The value of the last header of that (lower-case) name; nothing when absent.
   std::optional<std::string> header(std::string_view lower_case_name) const;
 };
@@ -91,7 +97,9 @@ enum class HttpOutcome {
   no_head,    // no final response head arrived: no connection, TLS failure,
               // connect, time or stall limit, refused URL, any transport failure
   cut_short,  // the head arrived, then the body failed: connection closed
-              // early, fewer bytes than announced, the time or stall limit
+              // early, fewer bytes than announced, a body without a length
+              // whose connection ended without TLS close_notify, the time
+              // or stall limit
   too_large,  // a collected body went past max_body or the memory
   aborted,    // a sink callback returned false, or `cancel` was set
 };

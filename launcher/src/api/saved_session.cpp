@@ -38,10 +38,9 @@ std::optional<std::string> read_capped(const std::filesystem::path& path) {
   return bytes;
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
+// A read-only file goes too: a backup tool or a sync client may set the
+// attribute, and a session that stays signs the next person in.
+void remove_quietly(const std::filesystem::path& path) { (void)platform::remove_own_file(path); }
 
 enum class FileState { no_session, valid, bad_signature };
 
@@ -135,13 +134,14 @@ void store_session(const Settings& settings, std::string_view session) {
   (void)platform::replace_file_atomically(*path, *sealed);
 }
 
-void clear_saved_session() {
+Result<Unit> clear_saved_session() {
   const auto path = session_file_path();
-  if (!path) return;
+  if (!path) return Unit{};
   std::lock_guard lock(file_mutex());
-  remove_quietly(*path);
+  Result<Unit> removed = platform::remove_own_file(*path);
   // Each is a sealed copy of a session the player takes for gone.
   platform::remove_stale_temporaries(*path);
+  return removed;
 }
 
 void remove_stale_session_temporaries() {

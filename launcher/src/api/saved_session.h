@@ -10,7 +10,8 @@
 // array of exactly the two texts; a member named twice makes the file
 // unreadable, and so does anything after the value.
 //
-// Every failure around the file is silent: it then holds no session.
+// Every failure around the file is silent: it then holds no session; only
+// the sign-out's deletion says when the file could not go.
 // Every read, write and deletion of the file is serialised within the
 // process. Any thread; blocks on the file system only.
 #pragma once
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "core/settings.h"
 
 namespace qv {
@@ -58,9 +60,10 @@ std::optional<std::string> load_saved_session(const Settings& settings);
 void store_session(const Settings& settings, std::string_view session);
 
 // Deletes the file and the temporaries that killed writes left beside it
-// (as remove_stale_session_temporaries), ignoring every failure. The
-// sign-out's deletion.
-void clear_saved_session();
+// (as remove_stale_session_temporaries), a read-only file too. The sign-out's
+// deletion: success when no file is left (also when there was none or no
+// folder can be named), else the system's text for the file that stays.
+Result<Unit> clear_saved_session();
 
 // Removes the temporaries that writes of the file left beside it when their
 // process was ended mid-write (each a sealed copy of a session), only names

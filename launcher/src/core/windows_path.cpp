@@ -1,6 +1,7 @@
 #include "core/windows_path.h"
 
 #include "core/path_parts.h"
+#include "core/utf8.h"
 
 namespace qv {
 namespace {
@@ -9,6 +10,13 @@ namespace {
 bool climbs(std::string_view part) {
   while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
   return part.size() >= 2 && part.find_first_not_of('.') == std::string_view::npos;
+}
+
+// How many separators (at most two) begin the path: relative, rooted, share.
+int leading_separators(std::string_view path) {
+  int n = 0;
+  while (n < 2 && static_cast<std::size_t>(n) < path.size() && is_windows_separator(path[static_cast<std::size_t>(n)])) ++n;
+  return n;
 }
 
 }  // namespace
@@ -33,6 +41,16 @@ bool stays_inside_windows_folder(std::string_view name) {
   if (name.empty() || is_windows_separator(name.front()) || name.find(':') != std::string_view::npos) return false;
   for (const auto part : windows_path_parts(name))
     if (climbs(part)) return false;
+  return true;
+}
+
+bool same_windows_path(std::string_view a, std::string_view b) {
+  if (leading_separators(a) != leading_separators(b)) return false;
+  const auto parts_a = windows_path_parts(a);
+  const auto parts_b = windows_path_parts(b);
+  if (parts_a.size() != parts_b.size()) return false;
+  for (std::size_t i = 0; i < parts_a.size(); ++i)
+    if (lower_case(parts_a[i]) != lower_case(parts_b[i])) return false;
   return true;
 }
 

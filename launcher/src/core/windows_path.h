@@ -35,6 +35,13 @@ bool is_absolute_windows_path(std::string_view path);
 // reads as ".." or trims to it). Parts are split at both separators.
 bool stays_inside_windows_folder(std::string_view name);
 
+// True when both paths name the same place by the rules Windows compares
+// paths with: letter case aside (full Unicode lower-casing), "\" and "/"
+// alike, doubled separators and "." parts aside. A path from a root and one
+// relative to the current folder, or a share and a drive's root, never
+// match. Quotes and icon indexes are the caller's to strip first.
+bool same_windows_path(std::string_view a, std::string_view b);
+
 // `folder` and `name` joined with a backslash, unless `folder` is empty or
 // already ends in a backslash.
 std::string join_windows_path(std::string_view folder, std::string_view name);

@@ -38,12 +38,12 @@ Task<Result<std::string>> fetch_picture(const Settings& settings, std::string ur
   request.time_limit = PICTURE_TIME_LIMIT;
   request.max_body = PICTURE_MAX_BYTES;
   // A refused status ends the transfer at the head: its body is never wanted.
-  request.sink.on_head = [](const HttpHead& head) { return head.status >= 200 && head.status <= 299; };
+  request.sink.on_head = [](const HttpHead& head) { return head.is_success(); };
   auto fetched = co_await fetch(http_client(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   HttpResponse& response = *fetched;
   if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
-  if (response.head.status < 200 || response.head.status > 299)
+  if (!response.head.is_success())
     co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");
   // Cut short, past its time, or too large to hold: all a download that broke off.
   if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");

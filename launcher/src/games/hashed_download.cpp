@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/memory.h"
+
 namespace qv {
 namespace {
 
@@ -10,6 +12,11 @@ namespace {
 // transfer hands over (16 KiB to a few hundred), so the two threads rarely
 // meet on the lock.
 constexpr std::size_t wake_after = 1024 * 1024;
+
+// Room below this faults in too quickly to be worth a thread.
+constexpr std::uint64_t ready_from = 4 * 1024 * 1024;
+// The room is readied this much at a time, so a stop never waits long.
+constexpr std::size_t ready_step = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -22,6 +29,7 @@ HashedDownload::HashedDownload() {
 }
 
 HashedDownload::~HashedDownload() {
+  stop_readying();
   if (!hasher_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
@@ -31,17 +39,40 @@ HashedDownload::~HashedDownload() {
   hasher_.join();
 }
 
-bool HashedDownload::reserve(std::uint64_t size) { return bytes_.reserve(size); }
+bool HashedDownload::reserve(std::uint64_t size) {
+  if (!bytes_.reserve(size)) return false;
+  if (size >= ready_from && !readier_.joinable()) {
+    try {
+      readier_ = std::thread([this, data = bytes_.data(), size = bytes_.capacity()] { ready_in_background(data, size); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the appends fault the room in themselves.
+    }
+  }
+  return true;
+}
+
+void HashedDownload::ready_in_background(const char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size && !stop_readying_.load(std::memory_order_relaxed); done += ready_step)
+    if (!platform::prepare_for_writing(data + done, std::min(ready_step, size - done))) return;
+}
+
+void HashedDownload::stop_readying() {
+  if (!readier_.joinable()) return;
+  stop_readying_ = true;
+  readier_.join();
+}
 
 bool HashedDownload::append(std::string_view piece) {
+  // A buffer that must grow may move its bytes: the readying and the
+  // hashing have to be done with them first.
+  const bool grows = bytes_.size() + piece.size() > bytes_.capacity();
+  if (grows) stop_readying();
   if (!hasher_.joinable()) {
     if (!bytes_.append(piece)) return false;
     hash_.add(piece);
     return true;
   }
-  // A buffer that must grow may move its bytes: the hashing has to be done
-  // with them first.
-  if (bytes_.size() + piece.size() > bytes_.capacity()) wait_until_hashed();
+  if (grows) wait_until_hashed();
   if (!bytes_.append(piece)) return false;
   publish(false);
   return true;
@@ -81,6 +112,7 @@ void HashedDownload::hash_in_background() {
 }
 
 HashedBytes HashedDownload::finish() {
+  stop_readying();
   if (hasher_.joinable()) wait_until_hashed();
   return HashedBytes{std::move(bytes_), hash_.digest()};
 }

@@ -1,9 +1,12 @@
 // games/hashed_download.h — an installer download held in memory and hashed
 // while it arrives, on a core of its own, so that once the last byte is in
 // only the signature is left to check. One writer thread (the transfer's)
-// appends; the hashing runs beside it. Any thread.
+// appends; the hashing runs beside it, and so does the readying of the
+// memory set aside for an announced length, which would otherwise cost the
+// transfer a fault for each fresh page it writes. Any thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,8 +31,8 @@ class HashedDownload {
   HashedDownload& operator=(const HashedDownload&) = delete;
 
   // Sets room aside for `size` bytes, exactly and once, so that far the
-  // bytes never move. False when the memory cannot give it. Before the first
-  // append.
+  // bytes never move, and starts readying it ahead of the appends. False
+  // when the memory cannot give it. Before the first append.
   bool reserve(std::uint64_t size);
   // Adds the next piece of the body; beyond the room set aside the buffer
   // grows in bounded steps (ByteBuffer). False when the memory cannot hold
@@ -45,6 +48,8 @@ class HashedDownload {
   void hash_in_background();
   void publish(bool final_piece);
   void wait_until_hashed();
+  void ready_in_background(const char* data, std::size_t size);
+  void stop_readying();
 
   ByteBuffer bytes_;  // written by the appending thread only
   minisign::FileHash hash_;
@@ -60,6 +65,11 @@ class HashedDownload {
   bool stopping_ = false;
   bool hashing_ = false;  // the thread is between taking a span and giving it back
   std::thread hasher_;    // not running when no thread could be made: then append hashes itself
+
+  // Readies the room set aside; stopped and joined before the bytes could
+  // move or go.
+  std::atomic<bool> stop_readying_{false};
+  std::thread readier_;  // only for room worth it, and only when a thread could be made
 };
 
 }  // namespace qv

@@ -54,7 +54,7 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
   request.url = std::move(url);
   request.max_redirects = max_redirects;
   request.sink.on_head = [state, on_accepted = std::move(on_accepted)](const HttpHead& head) {
-    if (head.status < 200 || head.status > 299) {
+    if (!head.is_success()) {
       state->refused_status = head.status;
       return false;  // the body of a refusal is of no use
     }

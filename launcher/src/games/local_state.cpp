@@ -1,6 +1,7 @@
 #include "games/local_state.h"
 
 #include "core/utf8.h"
+#include "core/windows_path.h"
 #include "games/process_table.h"
 #include "games/uninstall_entry.h"
 #include "platform/files.h"
@@ -12,8 +13,15 @@ ordered_json text_or_null(const std::optional<std::string>& text) {
   return text ? ordered_json(*text) : ordered_json(nullptr);
 }
 
+// Many installers give the entry their uninstaller's own icon: that program
+// is not the game, and starting it would open the uninstall wizard.
+bool is_the_uninstaller(const UninstallEntry& entry, const std::string& path) {
+  return entry.uninstaller && same_windows_path(path, *entry.uninstaller);
+}
+
 std::optional<std::string> choose_executable(const UninstallEntry& entry, const std::optional<std::string>& exe) {
-  if (entry.display_icon && lower_case(*entry.display_icon).ends_with(".exe") && platform::is_file(*entry.display_icon))
+  if (entry.display_icon && lower_case(*entry.display_icon).ends_with(".exe") &&
+      !is_the_uninstaller(entry, *entry.display_icon) && platform::is_file(*entry.display_icon))
     return entry.display_icon;
   if (entry.install_location && exe && platform::stays_inside(*exe)) {
     std::string joined = platform::join_path(*entry.install_location, *exe);

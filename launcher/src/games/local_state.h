@@ -25,8 +25,9 @@ struct LocalGame {
 ordered_json to_json(const LocalGame& game);
 
 // Reads the game's entry (none: everything null and false) and chooses its
-// executable: the display icon when it ends in ".exe" (any letter case) and
-// is an existing file, else the install location joined with `exe` when
+// executable: the display icon when it ends in ".exe" (any letter case), is
+// an existing file and is not the entry's uninstaller (compared as Windows
+// compares paths, core/windows_path.h), else the install location joined with `exe` when
 // that is an existing file. An `exe` that is absolute or climbs out of the
 // install location is never joined. "running" comes from the process list,
 // reused when it is less than a second old.

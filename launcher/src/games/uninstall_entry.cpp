@@ -42,10 +42,11 @@ std::optional<std::string> read_text(const platform::RegistryKey& key, std::stri
   return registry_text(*value);
 }
 
-std::optional<std::string> read_path(const platform::RegistryKey& key, std::string_view name) {
+std::optional<std::string> read_path(const platform::RegistryKey& key, std::string_view name,
+                                     std::string (*clean)(std::string_view)) {
   auto text = read_text(key, name);
   if (!text) return std::nullopt;
-  return clean_registry_path(*text);
+  return clean(*text);
 }
 
 }  // namespace
@@ -56,6 +57,7 @@ std::optional<std::string> registry_text(const platform::RegistryValue& value) {
     return std::nullopt;
   std::string text = utf8_from_utf16le(value.data);
   while (!text.empty() && text.back() == '\0') text.pop_back();
+  if (value.type == reg_type::expand_sz) text = expand_environment_references(text);
   if (value.type == reg_type::multi_sz) {
     for (char& c : text)
       if (c == '\0') c = '\n';
@@ -70,6 +72,12 @@ std::string clean_registry_path(std::string_view value) {
     const std::string_view inner = t.substr(1);
     return std::string(inner.substr(0, inner.find('"')));
   }
+  return std::string(t);
+}
+
+std::string clean_icon_path(std::string_view value) {
+  const std::string_view t = trim_unicode_space(value);
+  if (!t.empty() && t.front() == '"') return clean_registry_path(t);
   const std::size_t comma = t.rfind(',');
   if (comma != std::string_view::npos && is_int32(trim_unicode_space(t.substr(comma + 1))))
     return std::string(trim_unicode_space(t.substr(0, comma)));
@@ -84,9 +92,9 @@ std::optional<UninstallEntry> read_uninstall_entry(std::string_view product_name
     if (!key) continue;
     return UninstallEntry{
         read_text(*key, "DisplayVersion"),
-        read_path(*key, "InstallLocation"),
-        read_path(*key, "DisplayIcon"),
-        read_path(*key, "UninstallString"),
+        read_path(*key, "InstallLocation", clean_registry_path),
+        read_path(*key, "DisplayIcon", clean_icon_path),
+        read_path(*key, "UninstallString", clean_registry_path),
     };
   }
   return std::nullopt;

@@ -48,4 +48,12 @@ class RegistryKey {
 // cannot be opened.
 std::unique_ptr<RegistryKey> open_registry_key(Hive hive, std::string_view path);
 
+// An expandable string's text (REG_EXPAND_SZ) with its references to
+// environment variables expanded, as the system's own readers of such values
+// expand them: on Windows by ExpandEnvironmentStringsW with this process's
+// environment, the user's; on Linux each "%NAME%" from this process's
+// environment (core/expand_variables.h). A reference to a name that is not
+// set stays as written.
+std::string expand_environment_references(std::string_view text);
+
 }  // namespace qv::platform

@@ -16,8 +16,7 @@ void remove_files_named(const std::filesystem::path& folder,
     // A link or a folder under such a name was made by no writer of ours.
     std::error_code kind_ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(found, kind_ec))) continue;
-    std::error_code ignored;
-    std::filesystem::remove(found, ignored);
+    (void)remove_own_file(found);
   }
 }
 

@@ -1,33 +1,56 @@
-// shell/input_order.h — keeps the player's keys and pointer events in the
-// order they were given when the page is slow to take them.
+// shell/input_order.h — keeps the player's keys and clicks in the order they
+// were given when the page is slow to take them.
 //
-// The web view keeps two queues of its own, one for keys and one for the
-// pointer, each sending its next event only once the page has answered the
-// one before. Between the two queues there is no order: on a busy page a
-// click overtakes keys typed before it, or a key overtakes the release of a
-// press given before it. This rule lets one event at a time go to the view;
-// the next waits until the page has seen it. A pointer move held behind
-// another held move replaces it, as the view itself merges queued moves.
+// The web view keeps a queue of its own for keys and one for the pointer's
+// presses, releases, crossings and moves. It sends a queue's next event once
+// the page has answered the one before, so each queue keeps its order; but
+// between the two there is none: on a busy page a click overtakes keys still
+// queued, or a key overtakes the release of a press given before it. This
+// rule lets every event of a queue go to the view at once, as the view would
+// have it, except a key or a click while the other queue still holds one
+// that must come first: that event, and everything given after it, waits
+// here until the page has seen those.
+//
+// What the page has seen is learnt by asking it, one question at a time: an
+// answer means the page took everything the view had sent when the question
+// went. The view sends the first event of a queue at once and each next one
+// as the page answers the one before; so a question covers, of each queue,
+// the events up to one past those seen already, and a run of questions
+// follows the view's queue as it drains, one event per answer.
+//
+// Moves keep their order among the pointer's events, and wheel steps their
+// order behind held events, but neither waits for the other queue: where a
+// key goes among them does not matter, and wheel steps that pile up in the
+// view's own wheel queue are merged there. A held move right behind another
+// held move replaces it, as the view merges its queued moves.
 // Pure; one thread (the window's).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <utility>
 #include <vector>
 
 namespace qv::shell {
 
-enum class InputKind { key, press, move };
+enum class InputKind { key, pointer, move, wheel };
 
 template <typename Event>
 class InputOrder {
  public:
-  // True: pass `event` on now, then ask the page to tell when it has seen
-  // it. False: it is held and comes back, in order, from seen() or
-  // give_up(); a move it replaced comes back in `merged`.
+  using Count = unsigned long;
+  // A question to the page: how much of each of the view's queues the
+  // answer covers.
+  struct Question {
+    std::array<Count, 2> covered{};
+  };
+
+  // True: pass `event` on now. False: it is held and comes back, in order,
+  // from release() or give_up(); a move it replaced comes back in `merged`.
   bool admit(InputKind kind, Event event, std::vector<Event>& merged) {
-    if (!waiting_ && held_.empty()) {
-      waiting_ = true;
+    if (held_.empty() && can_go(kind)) {
+      pass(kind);
       return true;
     }
     if (kind == InputKind::move && !held_.empty() && held_.back().first == InputKind::move) {
@@ -39,33 +62,79 @@ class InputOrder {
     return false;
   }
 
-  // The page has seen the event passed on last. Answers the one held event
-  // that goes on now (it is then the one waited for), or none.
-  std::vector<Event> seen() {
-    waiting_ = false;
+  // True when the page should be asked now: something passed on is not
+  // known to be seen, and no question is out.
+  bool needs_asking() const {
+    return !asking_ && std::any_of(queues_.begin(), queues_.end(), [](const Queue& q) { return q.seen < q.passed; });
+  }
+
+  Question ask() {
+    asking_ = true;
+    Question question;
+    for (size_t i = 0; i < queues_.size(); ++i)
+      question.covered[i] = std::min(queues_[i].passed, queues_[i].seen + 1);
+    return question;
+  }
+
+  // The page has answered `question`.
+  void seen(const Question& question) {
+    asking_ = false;
+    for (size_t i = 0; i < queues_.size(); ++i) queues_[i].seen = std::max(queues_[i].seen, question.covered[i]);
+  }
+
+  // The held events that can go on now, oldest first.
+  std::vector<Event> release() {
     std::vector<Event> out;
-    if (held_.empty()) return out;
-    out.push_back(std::move(held_.front().second));
-    held_.pop_front();
-    waiting_ = true;
+    while (!held_.empty() && can_go(held_.front().first)) {
+      pass(held_.front().first);
+      out.push_back(std::move(held_.front().second));
+      held_.pop_front();
+    }
     return out;
   }
 
   // The page cannot tell what it has seen (it is being replaced, or went
-  // quiet): every held event goes on, oldest first, and nothing waits.
+  // quiet): every held event goes on, oldest first, nothing waits any more
+  // and a late answer changes nothing.
   std::vector<Event> give_up() {
-    waiting_ = false;
+    asking_ = false;
+    for (Queue& q : queues_) q.seen = q.ordered = q.passed;
     std::vector<Event> out;
     for (auto& [kind, event] : held_) out.push_back(std::move(event));
     held_.clear();
     return out;
   }
 
-  bool is_waiting() const { return waiting_; }
+  bool is_holding() const { return !held_.empty(); }
 
  private:
-  bool waiting_ = false;
+  // Counts of the events passed to one of the view's queues.
+  struct Queue {
+    Count passed = 0;
+    Count seen = 0;
+    // The count of the last one whose order the other queue must keep.
+    Count ordered = 0;
+  };
+  enum { key_queue, pointer_queue };
+
+  static size_t queue_of(InputKind kind) { return kind == InputKind::key ? key_queue : pointer_queue; }
+
+  bool can_go(InputKind kind) const {
+    if (kind == InputKind::move || kind == InputKind::wheel) return true;
+    const Queue& other = queues_[queue_of(kind) == key_queue ? pointer_queue : key_queue];
+    return other.seen >= other.ordered;
+  }
+
+  void pass(InputKind kind) {
+    if (kind == InputKind::wheel) return;
+    Queue& q = queues_[queue_of(kind)];
+    ++q.passed;
+    if (kind != InputKind::move) q.ordered = q.passed;
+  }
+
   std::deque<std::pair<InputKind, Event>> held_;
+  std::array<Queue, 2> queues_{};
+  bool asking_ = false;
 };
 
 }  // namespace qv::shell

@@ -31,8 +31,6 @@ const HttpClient& updater_client(const Updater& updater) {
   return client;
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 const char* reason_phrase(long status) {
   switch (status) {
     case 300: return "Multiple Choices";
@@ -146,9 +144,8 @@ Result<std::optional<Release>> check(const Updater& updater) {
       remembered = transfer_failure(response, "update endpoint");
       continue;
     }
-    const long status = response.head.status;
-    if (status == 204) return std::optional<Release>{};
-    if (!is_success(status)) continue;
+    if (response.head.status == 204) return std::optional<Release>{};
+    if (!response.head.is_success()) continue;
     auto release = read_manifest(response.body);
     if (!release) return release.failure();
     if (compare(release->version, updater.current) <= 0) return std::optional<Release>{};
@@ -169,15 +166,13 @@ Result<ByteBuffer> download(const Updater& updater, const Release& release, Host
   bool unholdable = false;
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
-  long status = 0;
   HttpRequest request;
   request.url = release.url;
   request.headers = {"Accept: application/octet-stream"};
   request.max_redirects = 5;
   request.sink.on_head = [&](const HttpHead& head) {
-    status = head.status;
     announced = head.content_length;
-    if (!is_success(status)) return false;  // nothing of an error page is taken as the package
+    if (!head.is_success()) return false;  // nothing of an error page is taken as the package
     // Set aside once, so the bytes never move; a length the memory cannot
     // give fails now.
     unholdable = announced && !package.reserve(*announced);
@@ -191,7 +186,7 @@ Result<ByteBuffer> download(const Updater& updater, const Release& release, Host
     return !unholdable;
   };
   const HttpResponse response = updater_client(updater).perform(request);
-  if (response.head_arrived && !is_success(status)) return fail(download_status_failure(status));
+  if (response.head_arrived && !response.head.is_success()) return fail(download_status_failure(response.head.status));
   if (unholdable) return fail("the update package is too large to hold in memory");
   if (!response.complete()) return fail(transfer_failure(response, "update download"));
   return package;

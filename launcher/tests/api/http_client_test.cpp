@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <vector>
 
 #include "support/standin.h"
 #include "support/test_env.h"
@@ -105,6 +106,52 @@ TEST_F(HttpClientTest, TellsNoAnswerFromAnAnswerCutShort) {
     const HttpResponse answer = client_->perform(r);
     EXPECT_EQ(answer.outcome, c.want) << answer.error;
     EXPECT_EQ(answer.head_arrived, c.want != HttpOutcome::no_head);
+  }
+}
+
+// A body with no length of its own ends with its connection, and is whole
+// only when the server ended TLS with close_notify; collected (pictures, API
+// answers) or streamed (installers, update packages) alike.
+TEST_F(HttpClientTest, ABodyThatEndsWithItsConnectionIsWholeOnlyAfterCloseNotify) {
+  const std::string body(100000, 'p');
+  struct Case {
+    const char* name;
+    json fault;
+    bool ends_with_connection;
+    HttpOutcome want;
+  };
+  std::vector<Case> cases = {
+      {"half, then the connection ends without close_notify", {{"no_length", true}, {"cut_after", 50000}}, true,
+       HttpOutcome::cut_short},
+      {"nothing, then the same", {{"no_length", true}, {"cut_after", 0}}, true, HttpOutcome::cut_short},
+      {"all of its announced length, then the same", {{"cut_after", 100000}}, false, HttpOutcome::complete},
+      {"chunked, the connection kept", {{"chunked", true}}, false, HttpOutcome::complete},
+  };
+  // Wine's Schannel never reports close_notify: there every such body looks cut.
+  if (!test::running_under_wine())
+    cases.push_back({"all of it, then close_notify", {{"no_length", true}}, true, HttpOutcome::complete});
+  for (const bool streamed : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", collected"));
+      json what = c.fault;
+      what["times"] = 1;
+      what["body"] = body;
+      standin_.fault("/files/no-length", what);
+      HttpRequest r = get("/files/no-length");
+      std::string pieces;
+      if (streamed) {
+        r.sink.on_piece = [&](std::string_view piece) {
+          pieces += piece;
+          return true;
+        };
+      }
+      const HttpResponse answer = client_->perform(r);
+      EXPECT_EQ(answer.outcome, c.want) << answer.error;
+      EXPECT_EQ(answer.head.body_ends_with_connection, c.ends_with_connection);
+      if (c.want == HttpOutcome::complete) {
+        EXPECT_EQ(streamed ? pieces : answer.body, body);
+      }
+    }
   }
 }
 

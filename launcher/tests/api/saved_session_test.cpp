@@ -1,5 +1,14 @@
 #include "api/saved_session.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,9 +169,9 @@ TEST_F(SessionFileTest, ClearingForARejectedSessionSparesANewerOne) {
   EXPECT_EQ(load_saved_session(settings_), "old");
   clear_saved_session_holding(settings_, {"other", "old"});
   EXPECT_FALSE(std::filesystem::exists(file()));
-  clear_saved_session();  // nothing there: no failure
+  EXPECT_TRUE(clear_saved_session().ok()) << "nothing there: no failure";
   store_session(settings_, "x");
-  clear_saved_session();
+  EXPECT_TRUE(clear_saved_session().ok());
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
@@ -186,7 +195,7 @@ TEST_F(SessionFileTest, StartAndSignOutRemoveOnlyTheTemporariesOfKilledWrites) {
     bool session_stays;
   } ways[] = {
       {"start-up", remove_stale_session_temporaries, true},
-      {"sign-out", clear_saved_session, false},
+      {"sign-out", [] { EXPECT_TRUE(clear_saved_session().ok()); }, false},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
@@ -206,6 +215,111 @@ TEST_F(SessionFileTest, StartAndSignOutRemoveOnlyTheTemporariesOfKilledWrites) {
     EXPECT_EQ(load_saved_session(settings_), way.session_stays ? std::optional<std::string>("kept") : std::nullopt);
     fs::remove_all(folder);
   }
+}
+
+// A backup tool, a sync client or the player may mark the file read-only
+// (on Linux: no write permission, which does not keep a file from going).
+void make_read_only(const std::filesystem::path& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+#ifdef _WIN32
+  ASSERT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+#endif
+}
+
+TEST_F(SessionFileTest, AReadOnlyFileIsReplacedAndDeletedByEveryWayThatDeletesIt) {
+  const struct {
+    const char* name;
+    void (*run)(const Settings&);
+    std::optional<std::string> left;
+  } ways[] = {
+      {"a new session", [](const Settings& s) { store_session(s, "new"); }, "new"},
+      {"sign-out", [](const Settings&) { EXPECT_TRUE(clear_saved_session().ok()); }, std::nullopt},
+      {"rejected", [](const Settings& s) { clear_saved_session_holding(s, {"old"}); }, std::nullopt},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    store_session(settings_, "old");
+    make_read_only(file());
+    way.run(settings_);
+    EXPECT_EQ(load_saved_session(settings_), way.left);
+    EXPECT_EQ(std::filesystem::exists(file()), way.left.has_value());
+  }
+  write_sealed(saved_session_text("OTHER-SESSION-SIGNING-KEY", "abc"));
+  make_read_only(file());
+  EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(file())) << "a wrong signature";
+}
+
+// Keeps a file from being deleted while it lives, as a user's own tools can:
+// on Windows a handle open without sharing deletion (a sync client reading
+// it); on Linux the immutable flag (root) or a folder without write
+// permission (anyone else).
+class Undeletable {
+ public:
+  explicit Undeletable(const std::filesystem::path& path) : path_(path) {
+#ifdef _WIN32
+    handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (::geteuid() == 0) {
+      held_ = set_immutable(true);
+    } else {
+      std::error_code ec;
+      std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                                   std::filesystem::perm_options::replace, ec);
+      held_ = !ec;
+    }
+#endif
+  }
+  ~Undeletable() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+#else
+    if (::geteuid() == 0) {
+      (void)set_immutable(false);
+    } else {
+      std::error_code ignored;
+      std::filesystem::permissions(path_.parent_path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ignored);
+    }
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  Undeletable(const Undeletable&) = delete;
+  Undeletable& operator=(const Undeletable&) = delete;
+  bool held() const { return held_; }
+
+ private:
+#ifndef _WIN32
+  bool set_immutable(bool on) const {
+    int flags = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+#endif
+  std::filesystem::path path_;
+  bool held_ = false;
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+TEST_F(SessionFileTest, ASignOutWhoseFileCannotGoSaysSoAndKeepsIt) {
+  store_session(settings_, "kept");
+  {
+    Undeletable hold(file());
+    if (!hold.held()) GTEST_SKIP() << "this file system lets no test keep a file from being deleted";
+    const Result<Unit> cleared = clear_saved_session();
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_FALSE(cleared.failure().message.empty()) << "the system's text";
+    EXPECT_EQ(load_saved_session(settings_), "kept");
+  }
+  EXPECT_TRUE(clear_saved_session().ok());
+  EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
 TEST_F(SessionFileTest, NoDataFolderMeansNoSessionAndNoWrite) {

@@ -59,4 +59,27 @@ TEST(WindowsPath, JoinAndFolderPart) {
   }
 }
 
+TEST(WindowsPath, SamePathAsWindowsComparesThem) {
+  const struct { std::string_view a, b; bool same; } cases[] = {
+      {R"(C:\Games\X\uninstall.exe)", R"(C:\Games\X\uninstall.exe)", true},
+      {R"(C:\Games\X\uninstall.exe)", R"(c:\games\x\UNINSTALL.EXE)", true},
+      {R"(C:\Games\X\uninstall.exe)", "C:/Games/X/uninstall.exe", true},
+      {R"(C:\Games\X\uninstall.exe)", R"(C:\Games\\X\.\uninstall.exe)", true},
+      {R"(C:\เกม\ÄRGER\u.exe)", R"(c:\เกม\ärger\U.EXE)", true},
+      {R"(\\server\share\u.exe)", "//SERVER/share/u.exe", true},
+      {R"(C:\Games\X\uninstall.exe)", R"(C:\Games\X\game.exe)", false},
+      {R"(C:\Games\X\uninstall.exe)", R"(C:\Games\X\uninstall.exe\more)", false},
+      {R"(C:\Games\Ico\u.exe)", R"(C:\Games\Ico,2\u.exe)", false},
+      {R"(C:\Games\X\u.exe)", R"(D:\Games\X\u.exe)", false},
+      {R"(\Games\u.exe)", R"(Games\u.exe)", false},
+      {R"(\\Games\u.exe)", R"(\Games\u.exe)", false},
+      {R"(C:\Games\u.exe)", R"(C:\Games\u.exe )", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + std::string(c.b));
+    EXPECT_EQ(same_windows_path(c.a, c.b), c.same);
+    EXPECT_EQ(same_windows_path(c.b, c.a), c.same);
+  }
+}
+
 }  // namespace qv

@@ -8,9 +8,10 @@
 
 namespace qv {
 
-// The hashing runs beside the appends; where the buffer must grow (no
-// length announced, or one that was too small) it moves the bytes, and the
-// digest must still be of exactly the bytes handed over, in order.
+// The hashing runs beside the appends, and so does the readying of room set
+// aside (4 MiB and more); where the buffer must grow (no length announced,
+// or one that was too small) it moves the bytes, and the bytes and their
+// digest must still be exactly those handed over, in order.
 TEST(HashedDownload, DigestIsOfExactlyTheBytesHandedOver) {
   const struct {
     const char* name;
@@ -21,6 +22,7 @@ TEST(HashedDownload, DigestIsOfExactlyTheBytesHandedOver) {
       {"announced length", 6u << 20, 384, 16 * 1024},
       {"no length: grows all the way", 0, 700, 9973},
       {"announced too short", 1u << 20, 300, 16 * 1024},
+      {"announced too short, grown while readied", 5u << 20, 400, 16 * 1024},
       {"one piece", 5, 1, 5},
       {"nothing at all", 0, 0, 0},
   };

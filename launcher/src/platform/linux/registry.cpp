@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
+
+#include "core/expand_variables.h"
 
 #include "platform/linux/registry_store.h"
 
@@ -69,6 +72,17 @@ std::unique_ptr<RegistryKey> open_registry_key(Hive hive, std::string_view path)
   const StoredKey* key = find_key(*content, path);
   if (key == nullptr) return nullptr;
   return std::make_unique<StoreKey>(*key);
+}
+
+std::string expand_environment_references(std::string_view text) {
+  return expand_percent_variables(text, [](std::string_view name) -> std::optional<std::string> {
+    const std::string key(name);
+    // "=" cannot be part of a name in the environment's NAME=value lines.
+    if (key.find('=') != std::string::npos || key.find('\0') != std::string::npos) return std::nullopt;
+    const char* value = std::getenv(key.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
 }
 
 }  // namespace qv::platform

@@ -61,4 +61,13 @@ bool replace_file_atomically(const std::filesystem::path& path, std::string_view
   return false;
 }
 
+Result<Unit> remove_own_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Unit{};
+  const int error = errno;
+  // A folder under the name holds no file of ours.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Unit{};
+  return fail(posix::error_text(error));
+}
+
 }  // namespace qv::platform

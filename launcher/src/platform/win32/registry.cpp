@@ -47,7 +47,36 @@ class OpenKey final : public RegistryKey {
   HKEY key_;
 };
 
+// One stretch without a NUL, which ExpandEnvironmentStringsW would end at.
+std::string expand_stretch(std::string_view text) {
+  const auto wide = wide_from_utf8(text);
+  if (!wide || wide->empty()) return std::string(text);
+  std::wstring out(wide->size() + 64, L'\0');
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const DWORD n = ::ExpandEnvironmentStringsW(wide->c_str(), out.data(), static_cast<DWORD>(out.size()));
+    if (n == 0) return std::string(text);
+    // n counts the terminator; a buffer too small gives the size it needs.
+    if (n <= out.size()) {
+      out.resize(n - 1);
+      return utf8_from_wide(out);
+    }
+    out.assign(n, L'\0');
+  }
+  return std::string(text);
+}
+
 }  // namespace
+
+std::string expand_environment_references(std::string_view text) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = text.find('\0', start);
+    out += expand_stretch(text.substr(start, nul == std::string_view::npos ? nul : nul - start));
+    if (nul == std::string_view::npos) return out;
+    out += '\0';
+    start = nul + 1;
+  }
+}
 
 std::unique_ptr<RegistryKey> open_registry_key(Hive hive, std::string_view path) {
   const auto wide = wide_from_utf8(path);

@@ -136,6 +136,57 @@ TEST_F(LocalState, ChoosesTheExecutable) {
   }
 }
 
+// What installers write: a sequel's folder beside the first game's, whose
+// name ends in ",2"; the uninstaller as the display icon; expandable strings.
+// Each case in either hive.
+TEST_F(LocalState, EntriesAsInstallersWriteThem) {
+  const std::string first = (games_ / "Ico").string(), sequel = first + ",2";
+  for (const auto& folder : {first, sequel}) {
+    fs::create_directories(folder);
+    test::write_file(fs::path(folder) / "game.exe", "x");
+    test::write_file(fs::path(folder) / "uninstall.exe", "x");
+  }
+  test::set_env("QV_TEST_GAMES", games_.string());
+  const RegistryValue expand_sequel{reg_type::expand_sz, *utf16le_from_utf8("%QV_TEST_GAMES%/Ico,2")};
+  const RegistryValue expand_uninstaller{reg_type::expand_sz,
+                                         *utf16le_from_utf8("\"%QV_TEST_GAMES%/Ico,2/uninstall.exe\" /S")};
+  struct Case {
+    const char* name;
+    std::optional<RegistryValue> icon, location, uninstaller;
+    std::optional<std::string> exe, dir, uninstaller_path;
+  } cases[] = {
+      {"a folder ending in a number", std::nullopt, sz(sequel), sz(sequel + "/uninstall.exe"), sequel + "/game.exe",
+       sequel, sequel + "/uninstall.exe"},
+      {"an uninstaller in it, unquoted", std::nullopt, sz(sequel), sz(sequel), sequel + "/game.exe", sequel, sequel},
+      {"the icon is the uninstaller", sz("\"" + sequel + "/uninstall.exe\",0"), sz(sequel),
+       sz("\"" + sequel + "/uninstall.exe\" /S"), sequel + "/game.exe", sequel, sequel + "/uninstall.exe"},
+      {"the icon is the uninstaller in another spelling", sz(sequel + "//UNINSTALL.exe,0"), sz(sequel),
+       sz("\"" + sequel + "/./uninstall.exe\""), sequel + "/game.exe", sequel, sequel + "/./uninstall.exe"},
+      {"the icon is the uninstaller, no location", sz(sequel + "/uninstall.exe"), std::nullopt,
+       sz(sequel + "/uninstall.exe"), std::nullopt, std::nullopt, sequel + "/uninstall.exe"},
+      {"an icon beside the uninstaller is the game", sz(sequel + "/game.exe,0"), sz(first),
+       sz(sequel + "/uninstall.exe"), sequel + "/game.exe", first, sequel + "/uninstall.exe"},
+      {"expandable strings", expand_uninstaller, expand_sequel, expand_uninstaller, sequel + "/game.exe", sequel,
+       sequel + "/uninstall.exe"},
+  };
+  for (const auto hive : {Hive::current_user, Hive::local_machine}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (hive == Hive::current_user ? " (user)" : " (machine)"));
+      (void)platform::delete_key(Hive::current_user, kUninstall + "Ico 2");
+      (void)platform::delete_key(Hive::local_machine, kUninstall + "Ico 2");
+      ASSERT_TRUE(platform::create_key(hive, kUninstall + "Ico 2"));
+      if (c.icon) set(hive, "Ico 2", "DisplayIcon", *c.icon);
+      if (c.location) set(hive, "Ico 2", "InstallLocation", *c.location);
+      if (c.uninstaller) set(hive, "Ico 2", "UninstallString", *c.uninstaller);
+      const LocalGame game = local_game_info("Ico 2", "game.exe");
+      EXPECT_EQ(game.exe, c.exe);
+      EXPECT_EQ(game.dir, c.dir);
+      EXPECT_EQ(game.uninstaller, c.uninstaller_path);
+    }
+  }
+  test::set_env("QV_TEST_GAMES", std::nullopt);
+}
+
 // A real program (a copy of sleep) running under a path of our own.
 class RunningCopy {
  public:

@@ -17,7 +17,7 @@ unsigned mode_of(const fs::path& p) {
   return info.st_mode & 0777;
 }
 
-TEST(PrivateFiles, FolderAndFileAreTheOwnersOnly) {
+TEST(PrivateFilesTest, FolderAndFileAreTheOwnersOnly) {
   test::TestEnv env;
   const fs::path tmp = env.root() / "tmp" / "deeper";
   platform::make_private_folder(tmp, "QV-GAME");
@@ -31,7 +31,7 @@ TEST(PrivateFiles, FolderAndFileAreTheOwnersOnly) {
   EXPECT_EQ(test::read_file(folder / "g-1-setup.exe"), "x");
 }
 
-TEST(PrivateFiles, LinksAndOpenFoldersAreNotTrusted) {
+TEST(PrivateFilesTest, LinksAndOpenFoldersAreNotTrusted) {
   test::TestEnv env;
   const fs::path tmp = env.root() / "tmp";
   const fs::path elsewhere = env.root() / "elsewhere";

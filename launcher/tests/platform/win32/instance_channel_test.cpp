@@ -28,7 +28,7 @@ fs::path probe() {
   return running_executable().value().parent_path() / L"qv-test-instance_probe.exe";
 }
 
-class Win32InstanceChannel : public ::testing::Test {
+class InstanceChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // An app id of this test's own, so no other run's copy is found.
@@ -97,7 +97,7 @@ class Win32InstanceChannel : public ::testing::Test {
   std::vector<HANDLE> running_;
 };
 
-TEST_F(Win32InstanceChannel, LaterCopiesHandOverAndACrashedCopyLeavesNothingBehind) {
+TEST_F(InstanceChannelTest, LaterCopiesHandOverAndACrashedCopyLeavesNothingBehind) {
   const HANDLE first = start_running_copy();
   hand_over({"qvgame://open?game=jx-birch", "two words", "", "ไทย"});
   ASSERT_EQ(log_lines().size(), 2u);
@@ -116,7 +116,7 @@ TEST_F(Win32InstanceChannel, LaterCopiesHandOverAndACrashedCopyLeavesNothingBehi
   EXPECT_EQ(log_lines().back(), handover_line({"after"}, elsewhere_));
 }
 
-TEST_F(Win32InstanceChannel, AReleasedCopyIsNotHandedTo) {
+TEST_F(InstanceChannelTest, AReleasedCopyIsNotHandedTo) {
   const HANDLE old = start_running_copy();
   hand_over({"--release"});
   wait_for_line("released " + std::to_string(::GetProcessId(old)));
@@ -128,7 +128,7 @@ TEST_F(Win32InstanceChannel, AReleasedCopyIsNotHandedTo) {
   EXPECT_EQ(log_lines().back(), handover_line({"to-the-new-one"}, elsewhere_));
 }
 
-TEST_F(Win32InstanceChannel, AnOversizedMessageIsRefusedAndTheChannelStaysUsable) {
+TEST_F(InstanceChannelTest, AnOversizedMessageIsRefusedAndTheChannelStaysUsable) {
   start_running_copy();
   const std::wstring pipe = L"\\\\.\\pipe\\" + *win32::wide_from_utf8(app_) + L"-" + *win32::current_user_sid();
   win32::Handle peer(

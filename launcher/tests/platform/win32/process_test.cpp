@@ -9,7 +9,6 @@
 
 #include "core/utf8.h"
 #include "platform/run_program.h"
-#include "platform/thread.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_fixture.h"
 
@@ -46,7 +45,7 @@ bool wait_until(Predicate done) {
   return true;
 }
 
-class Win32Process : public ::testing::Test {
+class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A copy of the game under a name of its own, so no other test's game is found.
@@ -67,7 +66,7 @@ class Win32Process : public ::testing::Test {
   std::filesystem::path game_;
 };
 
-TEST_F(Win32Process, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
+TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
   const std::filesystem::path out = folder_.root() / L"echo.txt";
   const std::vector<std::string> args = {"echo", utf8_of(out), "", "two words", "say \"hi\"", "C:\\dir\\",
                                          "C:\\my dir\\", "a\\\\\"b", "/S", "ไทย"};
@@ -78,7 +77,7 @@ TEST_F(Win32Process, ArgumentsArriveUnchangedAndTheWorkingFolderIsSet) {
   EXPECT_EQ(test::read_file(out), expected);
 }
 
-TEST_F(Win32Process, ExitCodesAndRefusedStarts) {
+TEST_F(ProcessTest, ExitCodesAndRefusedStarts) {
   EXPECT_EQ(run_and_wait(utf8_of(game_), {"exit", "7"}).value(), 7);
   EXPECT_EQ(run_quietly_and_wait({utf8_of(game_), "exit", "0"}), 0);
   // The system's own text (Windows and Wine word it differently).
@@ -112,7 +111,7 @@ bool can_make_windows() {
   return true;
 }
 
-TEST_F(Win32Process, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
+TEST_F(ProcessTest, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
   const std::string upper = upper_ascii(utf8_of(game_));
   ASSERT_TRUE(start_detached(upper, {"wait"}, ""));
   ASSERT_TRUE(wait_until([&] { return !running(utf8_of(game_)).empty(); })) << "the game never showed as running";
@@ -124,7 +123,7 @@ TEST_F(Win32Process, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
   ASSERT_TRUE(wait_until([&] { return running(upper).empty(); })) << "the game did not end";
 }
 
-TEST_F(Win32Process, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
+TEST_F(ProcessTest, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
   ASSERT_TRUE(start_detached(utf8_of(game_), {"wait"}, ""));
   ASSERT_TRUE(wait_until([&] { return !running(utf8_of(game_)).empty(); })) << "the game never showed as running";
   const auto pid = running(utf8_of(game_)).at(0);
@@ -137,12 +136,6 @@ TEST_F(Win32Process, AForcedEndTakesTheGameThatIgnoresAPlainOne) {
     EXPECT_EQ(run_quietly_and_wait({taskkill, "/F", "/PID", std::to_string(pid)}), 0);
   }
   ASSERT_TRUE(wait_until([&] { return running(utf8_of(game_)).empty(); })) << "the game did not end";
-}
-
-TEST(Win32Thread, TheStackIsAsLargeAsAsked) {
-  ULONG_PTR low = 0, high = 0;
-  ASSERT_TRUE(run_on_thread_with_stack(8u << 20, [&] { ::GetCurrentThreadStackLimits(&low, &high); }));
-  EXPECT_GE(high - low, 8u << 20);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "games/uninstall_entry.h"
+#include "support/test_env.h"
 
 namespace qv::platform {
 namespace {
@@ -51,7 +52,7 @@ std::string utf16(const std::u16string& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-TEST(Win32Registry, ValuesComeBackWithTheirTypeAndExactBytes) {
+TEST(RegistryTest, ValuesComeBackWithTheirTypeAndExactBytes) {
   ScratchKey scratch(HKEY_CURRENT_USER, L"Software\\QV-Test\\Values");
   const struct { const wchar_t* name; DWORD type; std::string bytes; } values[] = {
       {L"", REG_SZ, utf16(u"default\0"s)},
@@ -90,7 +91,7 @@ TEST(Win32Registry, ValuesComeBackWithTheirTypeAndExactBytes) {
 
 // The decoding above the platform reads what this layer gives, from both
 // hives in their order.
-TEST(Win32Registry, AnUninstallEntryIsReadFromTheUserHiveBeforeTheMachine) {
+TEST(RegistryTest, AnUninstallEntryIsReadFromTheUserHiveBeforeTheMachine) {
   const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QV Test Game";
   ScratchKey machine(HKEY_LOCAL_MACHINE, uninstall);
   machine.set(L"DisplayVersion", REG_SZ, utf16(u"9.9\0"s));
@@ -100,16 +101,20 @@ TEST(Win32Registry, AnUninstallEntryIsReadFromTheUserHiveBeforeTheMachine) {
     EXPECT_EQ(entry->version, "9.9");
   }
   ScratchKey user(HKEY_CURRENT_USER, uninstall);
+  // Expandable strings as installers write them, expanded with the user's
+  // environment; a folder whose name ends in ",2" keeps it.
+  test::set_env("QV_TEST_GAMES", "C:\\Games");
   user.set(L"DisplayVersion", REG_SZ, utf16(u"1.2.3"));  // no terminator
-  user.set(L"InstallLocation", REG_EXPAND_SZ, utf16(u"  C:\\Games\\QV Test\\  \0"s));
-  user.set(L"DisplayIcon", REG_SZ, utf16(u"\"C:\\Games\\QV Test\\game.exe\",0\0"s));
-  user.set(L"UninstallString", REG_SZ, utf16(u"\"C:\\Games\\QV Test\\uninstall.exe\" /S\0"s));
+  user.set(L"InstallLocation", REG_EXPAND_SZ, utf16(u"  %qv_test_games%\\QV Test,2\\  \0"s));
+  user.set(L"DisplayIcon", REG_EXPAND_SZ, utf16(u"\"%QV_TEST_GAMES%\\QV Test,2\\game.exe\",0\0"s));
+  user.set(L"UninstallString", REG_EXPAND_SZ, utf16(u"%QV_TEST_GAMES%\\QV Test,2\\uninstall.exe\0"s));
   const auto entry = read_uninstall_entry("qv test game");
+  test::set_env("QV_TEST_GAMES", std::nullopt);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->version, "1.2.3");
-  EXPECT_EQ(entry->install_location, "C:\\Games\\QV Test\\");
-  EXPECT_EQ(entry->display_icon, "C:\\Games\\QV Test\\game.exe");
-  EXPECT_EQ(entry->uninstaller, "C:\\Games\\QV Test\\uninstall.exe");
+  EXPECT_EQ(entry->install_location, "C:\\Games\\QV Test,2\\");
+  EXPECT_EQ(entry->display_icon, "C:\\Games\\QV Test,2\\game.exe");
+  EXPECT_EQ(entry->uninstaller, "C:\\Games\\QV Test,2\\uninstall.exe");
 }
 
 }  // namespace

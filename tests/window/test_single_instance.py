@@ -7,17 +7,14 @@ its window and keeps the newest deep link for the page. Also: a copy with no
 display, a link opened through the desktop (xdg-open, in an isolated XDG
 environment) and a new start after the running copy was killed.
 
-Reuses the window test's Xvfb and WebDriver set-up.
+Xvfb, WebDriver and the stand-in come from the window harness.
 """
 import os
 import signal
 import subprocess
 
-import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
-from harness import wait_until  # noqa: E402
-from window_test import launcher_pids, read_text
-
-LAUNCHER = window_test.LAUNCHER
+import window_harness
+from window_harness import launcher, launcher_pids, read_text, wait_until
 
 
 # What the page can get of the pending link: the back end's slot, or the
@@ -30,7 +27,7 @@ EFFECTIVE_LINK = (
     "})()")
 
 
-class SingleInstance(window_test.RealWindow):
+class SingleInstance(window_harness.WindowTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -41,7 +38,7 @@ class SingleInstance(window_test.RealWindow):
     def later_copy(self, *args, env=None):
         """Starts a later copy from another folder; it must end with status 0
         and write nothing."""
-        done = subprocess.run([LAUNCHER, *args], env=env or self.env, cwd=self.elsewhere,
+        done = subprocess.run([launcher(), *args], env=env or self.env, cwd=self.elsewhere,
                               capture_output=True, timeout=120)
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"", b""), args)
 
@@ -72,7 +69,7 @@ class SingleInstance(window_test.RealWindow):
         return len(out.split())
 
     def test_later_copies_hand_over_to_the_running_copy(self):
-        self.wd.start(LAUNCHER, ["--automation", "qvgame://open?game=jx-birch"])
+        self.wd.start(launcher(), ["--automation", "qvgame://open?game=jx-birch"])
         wait_until("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
         wd = self.wd
         running = wait_until("the running copy", lambda: launcher_pids(self.home))
@@ -116,7 +113,7 @@ class SingleInstance(window_test.RealWindow):
             entry = os.path.join(self.env["XDG_DATA_HOME"], "applications", "qvgame.desktop")
             wait_until("the URL-scheme registration", lambda: os.path.exists(entry) and
                        "x-scheme-handler/qvgame=qvgame.desktop" in read_text(mimeapps))
-            self.assertIn("\nExec=%s %%u\n" % LAUNCHER, read_text(entry))
+            self.assertIn("\nExec=%s %%u\n" % launcher(), read_text(entry))
             desktop = {k: v for k, v in self.env.items()
                        if k not in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION")}
             desktop["BROWSER"] = "false"  # never a real browser, should the handler be missed
@@ -142,4 +139,4 @@ class SingleInstance(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    window_test.run_own_tests(SingleInstance, "single_instance_test.py")
+    window_harness.main()

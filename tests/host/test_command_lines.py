@@ -4,25 +4,24 @@ by the recorder (tests/wine/programs/recorder.c). These programs read their
 own line, not the C runtime's split of it, so a switch must arrive bare and
 only what the reader's rule needs is quoted. The installers', uninstallers'
 and msiexec's lines are checked where those run (test_install,
-test_windows_host, test_launcher_update)."""
+test_games, test_launcher_update)."""
 
 import os
 import pathlib
-import sys
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import QvHost, wait_until  # noqa: E402
-from test_windows_host import WAIT, WindowsTestCase  # noqa: E402
+from games_fixture import WAIT, GamesTestCase, on_wine
+from harness import QvHost, wait_until
 
 TASKKILL = "windows/system32/taskkill.exe"
 REG = "windows/system32/reg.exe"
 EXPLORER = "windows/explorer.exe"
 
 
-class SystemTools(WindowsTestCase):
+@on_wine
+class SystemTools(GamesTestCase):
     def recording_host(self, *programs):
-        h = QvHost(self.folder, [], self.platform, env=self.platform.recording_env(*programs))
+        h = QvHost(self.root, [], self.platform, env=self.platform.recording_env(*programs))
         self.hosts.append(h)
         return h
 
@@ -36,8 +35,8 @@ class SystemTools(WindowsTestCase):
         exe = self.add_game("Demo Game")
         h = self.recording_host(TASKKILL)
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo Game"}))
-        wait_until("the game noted its start", lambda: self.started(exe), WAIT)
-        [pid] = self.started(exe)
+        wait_until("the game noted its start", lambda: self.started_pids(exe), WAIT)
+        [pid] = self.started_pids(exe)
         # The launcher reads a process list up to a second old: close once it sees the game.
         wait_until("the launcher sees the game",
                    lambda: h.ok("game_local", {"productName": "Demo Game"})["running"], WAIT)

@@ -10,12 +10,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import recording_tools  # noqa: E402
+from harness import PLATFORM_NAME, HostTestCase, QvHost, wait_until  # noqa: E402
+from platforms import THAI_PROFILE, split_windows_command_line  # noqa: E402
 
 BIN = os.environ.get("QV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 FM = ["call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
       "/org/freedesktop/FileManager1", "--method"]
 
 
+@unittest.skipUnless(PLATFORM_NAME == "linux", "drives the Linux host with recording desktop tools")
 class RevealPath(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -112,6 +115,79 @@ class RevealPath(unittest.TestCase):
     def test_without_a_home_the_downloads_folder_is_unknown(self):
         env = {k: v for k, v in self.env.items() if k != "HOME"}
         self.assertEqual(self.reveal(str(self.pictures), env=env), [{"id": 0, "error": "unknown path"}])
+
+
+on_wine = unittest.skipUnless(PLATFORM_NAME == "wine", "drives the Windows host")
+WAIT = 30  # seconds; only a hung test waits this long
+
+
+@on_wine
+class Reveal(HostTestCase):
+    """reveal_path through the Windows host, with a recorder in Explorer's
+    place, in the downloads folder of a Thai profile."""
+
+    def setUp(self):
+        super().setUp()
+        self.downloads = self.platform.move_folder("downloads",
+                                                   self.platform.drive_c / "users" / THAI_PROFILE / "Downloads")
+        self.pictures = self.downloads / "QV-GAME"
+        (self.pictures / "เกม ก").mkdir(parents=True)
+        (self.pictures / "เกม ก" / "ภาพ หนึ่ง.png").write_bytes(b"png")
+        (self.pictures / "Game_A").mkdir()
+        (self.pictures / "Game_A" / "shot.png").write_bytes(b"png")
+
+    def explorer_host(self):
+        """A host whose Explorer is the recorder, run as a native program in
+        the place of Wine's own; it notes its command line in
+        %USERPROFILE%\\qv-installer.cmdline."""
+        windows = self.platform.drive_c / "windows"
+        (windows / "explorer.exe").write_bytes(self.platform.program("qv-recorder.exe").read_bytes())
+        env = dict(self.platform.env, WINEDLLOVERRIDES=self.platform.env["WINEDLLOVERRIDES"] + ";explorer.exe=n")
+        h = QvHost(self.folder, [], self.platform, env=env)
+        self._hosts.append(h)
+        return h
+
+    def explorer_arguments(self, h, path):
+        """Reveals `path` and answers the arguments Explorer was started with."""
+        record = self.platform.folder("home") / "qv-installer.cmdline"
+        record.unlink(missing_ok=True)
+        self.assertIsNone(h.ok("reveal_path", {"path": path}))
+        wait_until("Explorer was started", record.exists, WAIT)
+        program, *args = split_windows_command_line(record.read_text(encoding="utf-8"))
+        self.assertEqual(program.lower(), "c:\\windows\\explorer.exe")
+        return args
+
+    def test_the_pictures_folder_and_what_lies_below_open_in_explorer(self):
+        win = self.platform.host_path(self.pictures)
+        photo = win + "\\เกม ก\\ภาพ หนึ่ง.png"
+        cases = [  # the path the page gives, Explorer's one argument
+            (win, win),
+            (win + "\\", win),
+            (win + "\\เกม ก", win + "\\เกม ก"),
+            (photo, "/select," + photo),
+            ("c" + photo[1:], "/select," + photo),  # the drive letter in either case
+            (photo.replace("\\", "/"), "/select," + photo),
+            (win + "\\.\\Game_A\\\\shot.png", "/select," + win + "\\Game_A\\shot.png"),
+            (win + "\\ไม่มี\\a.png", win + "\\ไม่มี\\a.png"),  # nothing there: opened as a folder
+        ]
+        h = self.explorer_host()
+        for path, argument in cases:
+            with self.subTest(path):
+                self.assertEqual(self.explorer_arguments(h, path), [argument])
+
+    def test_paths_outside_the_pictures_folder_are_refused_and_start_nothing(self):
+        h = self.explorer_host()
+        record = self.platform.folder("home") / "qv-installer.cmdline"
+        win = self.platform.host_path(self.pictures)
+        for path in [self.platform.host_path(self.downloads / "QV-GAME-old"), self.platform.host_path(self.downloads / "QV-GAME-old" / "a.png"),
+                     self.platform.host_path(self.downloads), win + "\\เกม ก\\..\\..\\x", win.replace("QV-GAME", "qv-game"),
+                     "\\\\?\\" + win, win[2:], "Downloads\\QV-GAME\\เกม ก", "C:\\Windows",
+                     self.platform.host_path(self.folder / "elsewhere"), "",
+                     # Windows reads these as devices (\\.\CON), whatever follows them.
+                     win + "\\CON", win + "\\เกม ก\\nul.txt", win + "\\COM1 .png", win + "\\aux\\ภาพ.png"]:
+            with self.subTest(path):
+                self.assertEqual(h.error("reveal_path", {"path": path}), "bad path")
+        self.assertFalse(record.exists())
 
 
 if __name__ == "__main__":

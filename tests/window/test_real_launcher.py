@@ -7,89 +7,16 @@ page served from the embedded files, calls and events through __SHELL__, web
 storage that lasts into the next run, and that closing the window ends the
 process. Every process it starts is ended before it exits.
 """
-import json
 import os
-import re
-import shutil
 import signal
-import socket
 import subprocess
-import sys
 import tempfile
 import unittest
-import urllib.error
-import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "host"))  # the harness, for each window test
-from harness import proc_stat, wait_until  # noqa: E402
+import window_harness
+from window_harness import SCREEN, launcher_pids, proc_stat, wait_until
 
-LAUNCHER = os.path.realpath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
-SCREEN = (1920, 1080)
 WINDOW = (1280, 760)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def read_text(path):
-    """A file's text, or "" while it is missing or unreadable."""
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
-class WebDriver:
-    def __init__(self, port):
-        self.base = "http://127.0.0.1:%d" % port
-        self.session = None
-
-    def request(self, method, path, body=None, timeout=60):
-        data = json.dumps(body).encode() if body is not None else None
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as r:
-                return json.loads(r.read() or b"null")["value"]
-        except urllib.error.HTTPError as e:
-            raise AssertionError("WebDriver %s %s: %s" % (method, path, e.read().decode(errors="replace")))
-
-    def is_up(self):
-        try:
-            return self.request("GET", "/status", timeout=2) is not None
-        except (OSError, AssertionError):
-            return False
-
-    def start(self, binary, args):
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
-        self.session = self.request("POST", "/session", caps)["sessionId"]
-
-    def end(self):
-        if self.session:
-            try:
-                self.request("DELETE", "/session/" + self.session, timeout=20)
-            except (OSError, AssertionError):
-                pass
-            self.session = None
-
-    def s(self, method, path, body=None):
-        return self.request(method, "/session/%s%s" % (self.session, path), body)
-
-    def run(self, script, *args):
-        return self.s("POST", "/execute/sync", {"script": script, "args": list(args)})
-
-    def run_async(self, body, *args):
-        """`body` is an expression of a promise; its outcome comes back as
-        {"ok": value} or {"error": text}."""
-        script = ("const done = arguments[arguments.length - 1];"
-                  "Promise.resolve().then(() => " + body + ")"
-                  ".then((v) => done({ok: v === undefined ? null : v}), (e) => done({error: e}));")
-        return self.s("POST", "/execute/async", {"script": script, "args": list(args)})
 
 
 class FakePointer:
@@ -123,238 +50,7 @@ class FakePointer:
         self.x11.XCloseDisplay(self.dpy)
 
 
-class WindowPixels:
-    """A window's pixels as the X server holds them: what the user sees."""
-
-    def __init__(self, display):
-        import ctypes
-        self.ctypes = ctypes
-
-        class XImage(ctypes.Structure):
-            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                        ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
-                        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
-                        ("create_image", ctypes.c_void_p),
-                        ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
-        self.XImage = XImage
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.dpy = self.x11.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise AssertionError("cannot open " + display)
-
-    def grab(self, wid, x, y, width, height):
-        """(width, height, rows of (r, g, b) tuples) of a part of the window
-        `wid` ("0x...")."""
-        image = self.x11.XGetImage(self.dpy, int(wid, 16), x, y, width, height, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            raise AssertionError("cannot read the pixels of window " + wid)
-        try:
-            xi = image.contents
-            if xi.bits_per_pixel != 32 or xi.byte_order != 0:
-                raise AssertionError("unexpected pixel layout: %d bits, byte order %d"
-                                     % (xi.bits_per_pixel, xi.byte_order))
-            raw = self.ctypes.string_at(xi.data, xi.bytes_per_line * height)
-            rows = []
-            for r in range(height):
-                line = raw[r * xi.bytes_per_line:r * xi.bytes_per_line + width * 4]  # B, G, R, unused
-                rows.append(list(zip(line[2::4], line[1::4], line[0::4])))
-        finally:
-            xi.destroy_image(self.ctypes.addressof(xi))
-        return width, height, rows
-
-    def close(self):
-        self.x11.XCloseDisplay(self.dpy)
-
-
-def encode_png(width, height, rows):
-    """An 8-bit RGB PNG of rows of (r, g, b) tuples."""
-    import struct
-    import zlib
-
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 3)) + chunk(b"IEND", b""))
-
-
-def launcher_pids(home):
-    """Our launcher's processes: its executable, started with our HOME."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.path.realpath("/proc/%s/exe" % entry) != LAUNCHER:
-                continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if ("HOME=" + home).encode() in f.read().split(b"\0"):
-                    pids.append(int(entry))
-        except OSError:
-            continue
-    return pids
-
-
-class RealWindow(unittest.TestCase):
-    # What a subclass adds: the stand-in's environment, the launcher's arguments.
-    standin_env = {}
-    standin_args = []  # "{tmp}": the suite's temporary folder
-    extra_args = []
-
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="qv-window-")
-        home = os.path.join(cls.tmp, "home")
-        env = dict(os.environ)
-        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                   XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_RUNTIME_DIR=os.path.join(cls.tmp, "run"), TMPDIR=os.path.join(cls.tmp, "tmp"))
-        for d in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"):
-            os.makedirs(env[d], mode=0o700, exist_ok=True)
-        env.pop("WAYLAND_DISPLAY", None)
-        env["GDK_BACKEND"] = "x11"
-        env["NO_AT_BRIDGE"] = "1"
-        cls.home, cls.env = home, env
-        cls.opened_log = cls.install_fake_browser(env)
-        cls.procs = []
-        cls.wd = cls.driver_log = None
-        # Class clean-ups run after tearDownClass, and also when setUpClass
-        # (here or in a subclass) fails, where tearDownClass is not run.
-        cls.addClassCleanup(cls.end_everything)
-
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
-                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        cls.procs.append(xvfb)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            display = f.readline().strip()
-        if not display:
-            raise AssertionError("Xvfb did not start")
-        env["DISPLAY"] = ":" + display
-
-        info = cls.start_standin()
-        cls.launcher_args = ["--automation", "--api-base=" + info["api_base"], "--ca-file=" + info["ca_file"],
-                             "--picture-host=" + info["picture_host"]] + [a.replace("{base}", info["base"])
-                                                                          for a in cls.extra_args]
-
-        port = free_port()
-        cls.driver_log = open(os.path.join(cls.tmp, "webdriver.log"), "w")
-        driver = subprocess.Popen(["WebKitWebDriver", "--host=127.0.0.1", "--port=%d" % port], env=env,
-                                  stdout=cls.driver_log, stderr=subprocess.STDOUT, start_new_session=True)
-        cls.procs.append(driver)
-        cls.wd = WebDriver(port)
-        wait_until("WebKitWebDriver", cls.wd.is_up)
-
-    @classmethod
-    def start_standin(cls, port=0):
-        """Starts the stand-in (on `port`, 0: any free one) with the run's
-        CA and answers what it printed: its addresses and CA file."""
-        standin = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "standin", "server.py"),
-                                    "--certs", os.path.join(cls.tmp, "certs"), "--port", str(port), "--stdin-ends"]
-                                   + [a.replace("{tmp}", cls.tmp) for a in cls.standin_args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                   env=dict(cls.env, **cls.standin_env))
-        cls.procs.append(standin)
-        cls.standin = standin
-        cls.standin_info = json.loads(standin.stdout.readline())
-        return cls.standin_info
-
-    @classmethod
-    def stop_standin(cls):
-        cls.standin.terminate()
-        cls.standin.wait(30)
-
-    @classmethod
-    def end_everything(cls):
-        """Ends what setUpClass started, also when it failed halfway: a set-up
-        that gave up (a window manager that never announced itself) otherwise
-        left Xvfb, the driver and the stand-in holding the test's output, and
-        CTest waited for them until its time limit."""
-        if getattr(cls, "wd", None) is not None:
-            cls.wd.end()
-        for p in reversed(cls.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        # Nothing of ours may outlive the test.
-        for pid in launcher_pids(cls.home):
-            os.kill(pid, signal.SIGKILL)
-        if getattr(cls, "driver_log", None) is not None:
-            cls.driver_log.close()
-        shutil.rmtree(cls.tmp, ignore_errors=True)
-
-    @classmethod
-    def start_window_manager(cls):
-        """A window manager, as on a desktop: it raises, focuses and minimises."""
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-        cls.procs.insert(1, wm)  # ended after the driver, before Xvfb
-        wait_until("the window manager", lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.env, capture_output=True, text=True).stdout)
-
-    @classmethod
-    def install_fake_browser(cls, env):
-        """The desktop's default handler for the opener's schemes, in the fresh
-        XDG folders: it writes each address it is given to a file."""
-        log = os.path.join(cls.tmp, "opened.txt")
-        recorder = os.path.join(cls.tmp, "record-url")
-        with open(recorder, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % log)
-        os.chmod(recorder, 0o755)
-        apps = os.path.join(env["XDG_DATA_HOME"], "applications")
-        os.makedirs(apps, exist_ok=True)
-        kinds = ["x-scheme-handler/" + k for k in ("http", "https", "mailto", "tel")]
-        with open(os.path.join(apps, "qv-test-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nNoDisplay=true\n"
-                    "MimeType=%s;\n" % (recorder, ";".join(kinds)))
-        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join("%s=qv-test-browser.desktop\n" % k for k in kinds))
-        return log
-
-    def opened(self):
-        return read_text(self.opened_log).split()
-
-    def start_launcher(self):
-        self.wd.start(LAUNCHER, self.launcher_args)
-        wait_until("the page", lambda: self.wd.run("return document.readyState === 'complete' && !!window.__SHELL__"))
-
-    def x_window(self):
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
-        m = re.search(r'^\s*(0x[0-9a-f]+) "QV-GAME": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree, re.M)
-        self.assertIsNotNone(m, "no window titled QV-GAME:\n" + tree)
-        return m.group(1), tuple(int(v) for v in m.groups()[1:])
-
-    @staticmethod
-    def web_processes_of(pid):
-        """The live web processes whose parent is `pid`."""
-        found = set()
-        for entry in filter(str.isdigit, os.listdir("/proc")):
-            st = proc_stat(entry)
-            if st and b"WebKitWebProces" in st.name and st.state != "Z" and st.ppid == pid:
-                found.add(int(entry))
-        return found
-
-    def x_window_id_or_none(self):
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True).stdout
-        m = re.search(r'^\s*(0x[0-9a-f]+) "QV-GAME": ', tree, re.M)
-        return m.group(1) if m else None
-
-    def xprop(self, wid, prop):
-        return subprocess.run(["xprop", "-id", wid, prop], env=self.env, capture_output=True, text=True).stdout
-
+class RealWindow(window_harness.WindowTestCase):
     def test_window_page_calls_events_storage_and_close(self):
         self.start_launcher()
         wd = self.wd
@@ -541,14 +237,6 @@ class RealWindow(unittest.TestCase):
             os.kill(pid, signal.SIGTERM)
             wait_until("the restarted launcher to end", lambda: self.is_zombie(pid))
 
-    @staticmethod
-    def is_zombie(pid):
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-        except OSError:
-            return True
-
 
 class StartFailures(unittest.TestCase):
     def test_failures_to_start_are_reported_on_stderr(self):
@@ -562,7 +250,7 @@ class StartFailures(unittest.TestCase):
             ]
             for args, status, stderr in cases:
                 with self.subTest(args=args):
-                    r = subprocess.run([LAUNCHER] + args, env=env, capture_output=True, text=True, timeout=60)
+                    r = subprocess.run([window_harness.launcher()] + args, env=env, capture_output=True, text=True, timeout=60)
                     self.assertEqual((r.returncode, r.stderr, r.stdout), (status, stderr, ""))
 
 
@@ -572,7 +260,7 @@ class RunLauncher(unittest.TestCase):
 
     def test_ends_what_it_started_with_the_launchers_status(self):
         script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
-        build = os.path.dirname(os.path.dirname(LAUNCHER))
+        build = os.path.dirname(os.path.dirname(window_harness.launcher()))
         with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
                    "XDG_RUNTIME_DIR": tmp}
@@ -605,7 +293,7 @@ class RunLauncher(unittest.TestCase):
 
     def test_a_window_run_ended_leaves_no_process_and_no_folder(self):
         script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
-        build = os.path.dirname(os.path.dirname(LAUNCHER))
+        build = os.path.dirname(os.path.dirname(window_harness.launcher()))
         with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
                    "XDG_RUNTIME_DIR": tmp}
@@ -625,17 +313,5 @@ class RunLauncher(unittest.TestCase):
             self.assertEqual([n for n in os.listdir(tmp) if n.startswith(("qv-run.", "qv-standin-"))], [])
 
 
-def run_own_tests(case, script):
-    """Runs only the tests `case` defines itself: a suite that inherits this
-    file's test case for its set-up leaves the window test's own to it."""
-    if not LAUNCHER:
-        sys.exit(f"usage: {script} <qv-game>")
-    own = [name for name in vars(case) if name.startswith("test")]
-    suite = unittest.TestSuite(case(name) for name in own)
-    sys.exit(not unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful())
-
-
 if __name__ == "__main__":
-    if not LAUNCHER:
-        sys.exit("usage: window_test.py <qv-game>")
-    unittest.main(verbosity=2)
+    window_harness.main()

@@ -1,133 +1,22 @@
-"""Installed games through the headless host, with real processes: a small
-game program built with the tests, uninstallers that are scripts changing the
-registry through qv-reg, and shortcut files in private stand-in folders.
-
-The test process makes itself the subreaper of everything it starts, so games
-the host starts detached come back to it, are ended at the end of each test
-and reaped: nothing is left running and no zombie stays behind."""
-import ctypes
+"""Installed games through the host, on either platform (platforms.py):
+the state from the Uninstall entry and the process list, launch, close,
+uninstall, shortcut clean-up. On Linux with its stand-ins (a real game
+program, uninstallers that are scripts changing the registry through qv-reg,
+shortcut files in private folders); under Wine with real Windows programs
+(tests/wine/programs), entries written with Wine's reg.exe in either hive,
+and Thai names in the games and in the user's folders. Where Wine differs
+from Windows, the test says so. The fixtures are in games_fixture.py."""
 import os
-import pathlib
 import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import threading
 import time
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "host"))
-from harness import QvHost, proc_stat, wait_until  # noqa: E402
-from platforms import UNINSTALL, LinuxPlatform, bin_dir  # noqa: E402
-
-GAME = pathlib.Path(os.environ.get("QV_TEST_GAME", bin_dir().parent / "tests/games/qv-test-game"))
-QV_REG = bin_dir() / "qv-reg"
-PR_SET_CHILD_SUBREAPER = 36
-WAIT = 20  # seconds; only a hung test waits this long
-
-ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def pids_running(path):
-    out = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if os.readlink(f"/proc/{entry}/exe") == str(path):
-                    out.append(int(entry))
-            except OSError:
-                pass
-    return out
-
-
-def zombie_children(parent):
-    out = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            st = proc_stat(int(entry))
-            if st and st.state == "Z" and st.ppid == parent:
-                out.append(int(entry))
-    return out
-
-
-def not_installed():
-    return {"installed": False, "version": None, "dir": None, "exe": None, "uninstaller": None, "running": False}
-
-
-class GamesTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = pathlib.Path(self.tmp.name).resolve()
-        self.platform = LinuxPlatform(self.root)
-        # The shortcut folders' variables only where a test sets them.
-        self.env = {k: v for k, v in self.platform.env.items() if k not in ("PUBLIC", "APPDATA", "ProgramData", "TEMP")}
-        (self.root / "work").mkdir()
-        self.hosts = []
-        self.respawners = []
-
-    def tearDown(self):
-        for r in self.respawners:
-            r.stop()
-        for h in self.hosts:
-            h.stop()
-        games = self.root / "Games"
-        for _ in range(3):
-            for entry in os.listdir("/proc"):
-                try:
-                    if entry.isdigit() and os.readlink(f"/proc/{entry}/exe").startswith(str(games) + "/"):
-                        os.kill(int(entry), signal.SIGKILL)
-                except OSError:
-                    pass
-            time.sleep(0.05)
-        # Games ended here or by the host came back to us: reap them.
-        for pid in zombie_children(os.getpid()):
-            os.waitpid(pid, 0)
-        wait_until("all children reaped", lambda: not zombie_children(os.getpid()), WAIT)
-        self.tmp.cleanup()
-
-    # -- fixtures --
-
-    def host(self, env=None):
-        h = QvHost(self.root, platform=self.platform, env=env or self.env, cwd=self.root / "work")
-        self.hosts.append(h)
-        return h
-
-    def reg(self, *args, check=True):
-        return self.platform.reg(*args, check=check)
-
-    def set_value(self, product, name, data, hive="HKCU"):
-        self.reg("add", f"{hive}\\{UNINSTALL}{product}", "/v", name, "/d", data, "/f")
-
-    def add_game(self, product="Demo", exe_name="demo.exe", hive="HKCU", icon=True, version="1.0.0"):
-        """A game copied into its own folder with a full Uninstall entry; the
-        path of its program."""
-        folder = self.root / "Games" / product
-        folder.mkdir(parents=True, exist_ok=True)
-        exe = folder / exe_name
-        shutil.copy(GAME, exe)
-        self.set_value(product, "DisplayVersion", version, hive)
-        self.set_value(product, "InstallLocation", str(folder), hive)
-        if icon:
-            self.set_value(product, "DisplayIcon", f'"{exe}",0', hive)
-        return exe
-
-    def add_uninstaller(self, product, body, hive="HKCU"):
-        """A shell script as the game's uninstaller, stored with quotes and
-        arguments of its own; it notes its arguments and working folder."""
-        script = self.root / "Games" / product / "uninstall.sh"
-        script.parent.mkdir(parents=True, exist_ok=True)
-        key = f"{hive}\\{UNINSTALL}{product}"
-        script.write_text("#!/bin/sh\n"
-                          f'printf "%s\\n" "$PWD" "$@" > "{script.parent}/uninstall-ran"\n'
-                          f'REG="{QV_REG}"\nKEY=\'{key}\'\n' + body)
-        script.chmod(0o755)
-        self.set_value(product, "UninstallString", f'"{script}" /S --keep-settings', hive)
-        return script
-
-    def started_pids(self, exe):
-        started = exe.parent / "started"
-        return [int(x) for x in started.read_text().split()] if started.exists() else []
+from games_fixture import WAIT, GamesTestCase, not_installed, on_linux, on_wine, pids_running, zombie_children
+from harness import proc_stat, wait_until
+from platforms import THAI_PROFILE, UNINSTALL
 
 
 class Respawner:
@@ -159,7 +48,8 @@ class Respawner:
         self.thread.join(timeout=30)
 
 
-class LocalState(GamesTest):
+class LocalState(GamesTestCase):
+    @on_linux
     def test_state_comes_from_the_entry_and_the_process_list(self):
         h = self.host()
         self.assertEqual(h.ok("game_local", {"productName": "Demo", "exe": "demo.exe"}), not_installed())
@@ -172,6 +62,7 @@ class LocalState(GamesTest):
                          dict(want, installed=False, exe=None), "no executable without exe or icon")
         self.assertEqual(list(h.ok("game_local", {"productName": "Demo"})), list(want))
 
+    @on_linux
     def test_a_running_game_is_matched_by_its_file_in_any_letter_case_or_linked_folder(self):
         exe = self.add_game(icon=False)
         os.link(exe, exe.parent / "DEMO.EXE")  # the same file under the registry's spelling
@@ -193,6 +84,7 @@ class LocalState(GamesTest):
             game.kill()
             game.wait()
 
+    @on_linux
     def test_a_list_younger_than_a_second_is_reused(self):
         exe = self.add_game()
         h = self.host()
@@ -210,8 +102,26 @@ class LocalState(GamesTest):
             game.kill()
             game.wait()
 
+    @on_wine
+    def test_entries_of_either_hive_give_the_full_record_and_the_user_comes_first(self):
+        h = self.host()
+        for hive in ("HKCU", "HKLM"):
+            with self.subTest(hive):
+                product = f"Demo {hive}"
+                exe = self.add_game(product, hive=hive)
+                self.set_value(product, "UninstallString", '"C:\\Games\\Un,0\\uninstall.exe" /S', hive)
+                self.assertEqual(h.ok("game_local", {"productName": product.upper(), "exe": "demo.exe"}), {
+                    "installed": True, "version": "1.0.0", "dir": self.win(exe.parent), "exe": self.win(exe),
+                    "uninstaller": "C:\\Games\\Un,0\\uninstall.exe", "running": False})
+        self.set_value("Demo HKLM", "DisplayVersion", "9.9.9", "HKCU")
+        self.assertEqual(h.ok("game_local", {"productName": "Demo HKLM"})["version"], "9.9.9",
+                         "a key in the user's hive wins, even with one value")
+        self.assertEqual(h.ok("game_local", {"productName": "Demo HKLM"})["exe"], None)
+        self.assertEqual(h.ok("game_local", {"productName": "Nothing"}), not_installed())
 
-class Launch(GamesTest):
+
+class Launch(GamesTestCase):
+    @on_linux
     def test_launch_starts_one_copy_in_its_folder_that_outlives_the_host(self):
         exe = self.add_game(product="Demo Game")
         h = self.host()
@@ -231,6 +141,7 @@ class Launch(GamesTest):
         self.assertEqual(h.proc.returncode, 0)
         self.assertEqual(pids_running(exe), [pid], "the game outlives the launcher")
 
+    @on_linux
     def test_a_game_under_a_linked_folder_is_seen_running_and_closed(self):
         exe = self.add_game()
         linked = self.root / "Linked"
@@ -249,6 +160,73 @@ class Launch(GamesTest):
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
+    @on_linux
+    def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game(self):
+        # A sequel's folder beside the first game's, whose name ends in ",2";
+        # its entry in expandable strings, with the uninstaller as its icon.
+        first = self.add_game("Ico", exe_name="game.exe")
+        sequel = self.add_game("Ico,2", exe_name="game.exe", icon=False)
+        uninstaller = sequel.parent / "uninstall.exe"
+        shutil.copy(sequel, uninstaller)
+        for hive in ("HKCU", "HKLM"):
+            with self.subTest(hive):
+                self.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
+                for name, data in [("InstallLocation", "%QV_GAMES%/Ico,2"),
+                                   ("DisplayIcon", '"%QV_GAMES%/Ico,2/uninstall.exe",0'),
+                                   ("UninstallString", '"%QV_GAMES%/Ico,2/uninstall.exe" /S')]:
+                    self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
+                h = self.host(dict(self.env, QV_GAMES=str(self.platform.games_folder())))
+                self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
+                wait_until("the first game runs", lambda: pids_running(first), WAIT)
+                which = {"productName": "Ico 2", "exe": "game.exe"}
+                self.assertEqual(h.ok("game_local", which), {
+                    "installed": True, "version": None, "dir": str(sequel.parent), "exe": str(sequel),
+                    "uninstaller": str(uninstaller), "running": False})
+                self.assertIsNone(h.ok("game_launch", which))
+                wait_until("the sequel noted its start", lambda: self.started_pids(sequel), WAIT)
+                self.assertEqual(pids_running(sequel), self.started_pids(sequel))
+                self.assertEqual(pids_running(uninstaller), [], "the uninstaller was not started")
+                wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
+                self.assertIs(h.ok("game_close", which), True)
+                self.assertEqual(pids_running(sequel), [])
+                self.assertEqual(len(pids_running(first)), 1, "the first game runs on")
+                self.assertIs(h.ok("game_close", {"productName": "Ico"}), True)
+                (sequel.parent / "started").unlink()
+
+    @on_wine
+    def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game_on_windows(self):
+        # The same as Windows installers write it: %SystemDrive% in the
+        # expandable strings, the icon's path in another letter case.
+        first = self.add_game("Ico", exe_name="game.exe")
+        sequel = self.add_game("Ico,2", exe_name="game.exe", icon=False)
+        uninstaller = self.add_uninstaller("Ico,2", entry="keep")
+        games = "%SystemDrive%" + self.win(sequel.parent.parent)[2:]
+        for hive in ("HKCU", "HKLM"):
+            with self.subTest(hive):
+                self.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
+                for name, data in [("InstallLocation", games + "\\Ico,2"),
+                                   ("DisplayIcon", f'"{games}\\ICO,2\\Uninstall.exe",0'),
+                                   ("UninstallString", f'"{games}\\Ico,2\\uninstall.exe" /S')]:
+                    self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
+                h = self.host()
+                self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
+                wait_until("the first game runs", lambda: self.running(first), WAIT)
+                which = {"productName": "Ico 2", "exe": "game.exe"}
+                self.assertEqual(h.ok("game_local", which), {
+                    "installed": True, "version": None, "dir": self.win(sequel.parent), "exe": self.win(sequel),
+                    "uninstaller": self.win(uninstaller), "running": False})
+                self.assertIsNone(h.ok("game_launch", which))
+                wait_until("the sequel noted its start", lambda: self.started_pids(sequel), WAIT)
+                self.assertEqual(self.running(sequel), self.started_pids(sequel))
+                self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
+                wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
+                self.assertIs(h.ok("game_close", which), True)
+                self.assertEqual(self.running(sequel), [])
+                self.assertEqual(len(self.running(first)), 1, "the first game runs on")
+                self.assertIs(h.ok("game_close", {"productName": "Ico"}), True)
+                (sequel.parent / "started").unlink()
+
+    @on_linux
     def test_launch_failures(self):
         h = self.host()
         self.assertEqual(h.error("game_launch", {"productName": "Demo", "exe": "demo.exe"}), "ยังไม่ได้ติดตั้งเกมนี้")
@@ -259,8 +237,38 @@ class Launch(GamesTest):
                          "เปิดเกมไม่ได้: Permission denied")
         self.assertEqual(zombie_children(h.proc.pid), [])
 
+    @on_wine
+    def test_launch_is_seen_by_its_path_in_any_letter_case_and_closes_politely(self):
+        exe = self.add_game("Demo Game")
+        h = self.host()
+        which = {"productName": "Demo Game", "exe": "demo.exe"}
+        self.assertEqual(h.error("game_launch", {"productName": "Other"}), "ยังไม่ได้ติดตั้งเกมนี้")
+        self.assertIsNone(h.ok("game_launch", which))
+        wait_until("the game noted its start in its own folder", lambda: self.started_pids(exe), WAIT)
+        self.assertEqual(self.running(exe), self.started_pids(exe))
+        wait_until("the game shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
+        self.set_value("Demo Game", "DisplayIcon", f'"{self.win(exe).upper()}",0')
+        self.assertEqual(h.ok("game_local", which)["exe"], self.win(exe).upper())
+        self.assertTrue(h.ok("game_local", which)["running"], "matched in another letter case")
+        self.assertEqual(h.error("game_launch", which), "เกมนี้เปิดอยู่แล้ว")
+        self.assertEqual(len(self.started_pids(exe)), 1, "no second copy")
 
-class Close(GamesTest):
+        self.assertIs(h.ok("game_close", which), True)
+        self.assertTrue((exe.parent / "closed").exists(), "ended by the polite request")
+        self.assertEqual(self.running(exe), [])
+        self.assertIs(h.ok("game_close", which), False, "not running")
+
+
+    @on_wine
+    def test_a_file_that_is_no_program_fails_with_the_system_text(self):
+        exe = self.add_game()
+        exe.write_text("not a program")
+        error = self.host().error("game_launch", {"productName": "Demo"})
+        self.assertTrue(error.startswith("เปิดเกมไม่ได้: ") and len(error) > len("เปิดเกมไม่ได้: "), error)
+
+
+class Close(GamesTestCase):
+    @on_linux
     def test_close_ends_a_game_that_obeys(self):
         exe = self.add_game()
         h = self.host()
@@ -272,6 +280,7 @@ class Close(GamesTest):
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
+    @on_linux
     def test_close_forces_a_game_that_ignores_the_plain_end(self):
         exe = self.add_game(exe_name="stubborn.exe")
         h = self.host()
@@ -281,6 +290,7 @@ class Close(GamesTest):
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
+    @on_linux
     def test_close_gives_up_after_the_forced_pass(self):
         exe = self.add_game(product="Demo Game", exe_name="stubborn.exe")
         again = Respawner(exe)
@@ -291,24 +301,41 @@ class Close(GamesTest):
                          "ปิด Demo Game ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
         self.assertEqual(again.deaths, [-signal.SIGKILL], "the plain pass left it, the forced pass ended it once")
 
+    @on_wine
+    def test_a_game_that_ignores_the_polite_request(self):
+        exe = self.add_game("Demo", exe_name="stubborn.exe")
+        h = self.host()
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
+        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        # Wine's taskkill refuses "/T", so the forced pass ("/T /F") cannot
+        # end it here as it does on Windows; what shows is the launcher giving
+        # up with its text after both passes.
+        self.assertEqual(h.error("game_close", {"productName": "Demo"}),
+                         "ปิด Demo ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่")
+        self.assertFalse((exe.parent / "closed").exists())
+        self.assertEqual(len(self.running(exe)), 1)
 
-class Uninstall(GamesTest):
+
+class Uninstall(GamesTestCase):
+    @on_linux
     def test_uninstall_waits_for_the_entry_to_go(self):
         self.add_game(product="Demo Game")
-        script = self.add_uninstaller("Demo Game", '(sleep 1; "$REG" delete "$KEY" /f) >/dev/null 2>&1 &\nexit 0\n')
+        script = self.add_uninstaller_script("Demo Game", '(sleep 1; "$REG" delete "$KEY" /f) >/dev/null 2>&1 &\nexit 0\n')
         h = self.host()
         self.assertEqual(h.ok("game_uninstall", {"productName": "Demo Game", "exe": "demo.exe"}), not_installed())
         ran = (script.parent / "uninstall-ran").read_text().splitlines()
         self.assertEqual(ran, [str(self.root / "work"), "/S"], "the launcher's folder, the bare path and /S only")
         self.assertEqual(zombie_children(h.proc.pid), [])
 
+    @on_linux
     def test_uninstall_answers_the_state_when_the_entry_stays(self):
         exe = self.add_game()
-        self.add_uninstaller("Demo", "exit 0\n")
+        self.add_uninstaller_script("Demo", "exit 0\n")
         h = self.host()
         state = h.ok("game_uninstall", {"productName": "Demo", "exe": "demo.exe"})
         self.assertEqual((state["installed"], state["exe"]), (True, str(exe)))
 
+    @on_linux
     def test_uninstall_failures(self):
         exe = self.add_game()
         h = self.host()
@@ -322,12 +349,12 @@ class Uninstall(GamesTest):
         self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}),
                          "เปิดตัวถอนการติดตั้งไม่ได้: No such file or directory", "a relative path is never run")
 
-        script = self.add_uninstaller("Demo", '"$REG" delete "$KEY" /f\nexit 2\n')
+        script = self.add_uninstaller_script("Demo", '"$REG" delete "$KEY" /f\nexit 2\n')
         self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ถอนการติดตั้งไม่สำเร็จ")
         self.assertEqual(h.ok("game_local", {"productName": "Demo"}), not_installed(), "what it did stays done")
 
         self.add_game()
-        self.add_uninstaller("Demo", "exit 0\n")
+        self.add_uninstaller_script("Demo", "exit 0\n")
         (script.parent / "uninstall-ran").unlink()
         self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
         wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
@@ -335,10 +362,52 @@ class Uninstall(GamesTest):
         self.assertFalse((script.parent / "uninstall-ran").exists(), "the uninstaller was not started")
         self.assertEqual(len(pids_running(exe)), 1)
 
+    @on_wine
+    def test_the_uninstaller_runs_as_its_bare_path_and_slash_s_and_the_entry_is_waited_for(self):
+        self.add_game("Demo Game")
+        uninstaller = self.add_uninstaller("Demo Game", entry="after")
+        h = self.host()
+        self.assertEqual(h.ok("game_uninstall", {"productName": "Demo Game", "exe": "demo.exe"}), not_installed())
+        ran = (uninstaller.parent / "uninstall-ran").read_text().splitlines()
+        self.assertEqual(ran[1:], ["/S"], "the bare path and /S only")
+        # Its raw line: "/S" bare after the path, as the installer formats read it.
+        self.assertEqual(self.platform.recorded_starts("qv-test-uninstaller.cmdline"), [(self.win(uninstaller), "/S")])
+        self.assertEqual(self.platform.local_path(ran[0]).resolve(), (self.root / "work").resolve(),
+                         "in the launcher's own working folder")
 
-class Shortcuts(GamesTest):
+    @on_wine
+    def test_outcomes(self):
+        exe = self.add_game()
+        h = self.host()
+        self.assertEqual(h.error("game_uninstall", {"productName": "Other"}), "ไม่พบตัวถอนการติดตั้ง")
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ไม่พบตัวถอนการติดตั้ง")
+        self.set_value("Demo", "UninstallString", "C:\\Games\\missing-uninstaller.exe")
+        error = h.error("game_uninstall", {"productName": "Demo"})
+        self.assertTrue(error.startswith("เปิดตัวถอนการติดตั้งไม่ได้: ") and len(error) > 27, error)
+
+        self.add_uninstaller("Demo", entry="keep")
+        state = h.ok("game_uninstall", {"productName": "Demo", "exe": "demo.exe"})
+        self.assertEqual((state["installed"], state["exe"]), (True, self.win(exe)), "the entry stayed")
+
+        self.add_uninstaller("Demo", entry="before", exit_code=2)
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ถอนการติดตั้งไม่สำเร็จ")
+        self.assertEqual(h.ok("game_local", {"productName": "Demo"}), not_installed(), "what it did stays done")
+
+        self.add_game()
+        uninstaller = self.add_uninstaller("Demo", entry="after")
+        (uninstaller.parent / "uninstall-ran").unlink()
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
+        wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
+        self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
+
+
+class Shortcuts(GamesTestCase):
     def setUp(self):
         super().setUp()
+        if not self.linux:
+            return
+        # The four folders the Linux host reads, each named by its variable.
         self.folders = [self.root / "home" / "Desktop", self.root / "Public" / "Desktop",
                         self.root / "AppData" / "applications", self.root / "ProgramData" / "applications"]
         for f in self.folders:
@@ -352,6 +421,7 @@ class Shortcuts(GamesTest):
     def present(self):
         return sorted(f"{i}/{p.name}" for i, f in enumerate(self.folders) for p in f.iterdir())
 
+    @on_linux
     def test_shortcuts_named_after_games_are_deleted_from_the_four_folders(self):
         for i in range(4):
             self.put(i, "Demo.lnk")
@@ -366,6 +436,7 @@ class Shortcuts(GamesTest):
                          "a folder named like a shortcut and subfolders are left alone")
         self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": []}), 0)
 
+    @on_linux
     def test_refused_names_touch_nothing(self):
         for name in ["...lnk", "  .lnk", ".lnk", "a..b.lnk"]:
             self.put(0, name)
@@ -376,6 +447,7 @@ class Shortcuts(GamesTest):
         self.assertEqual(len(self.present()), 4)
         self.assertTrue((self.root / "home" / "x.lnk").exists())
 
+    @on_linux
     def test_names_are_not_trimmed_and_only_the_first_64_count(self):
         self.put(0, "Demo .lnk")
         self.put(0, "Demo.lnk")
@@ -388,6 +460,7 @@ class Shortcuts(GamesTest):
         self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": names}), 64)
         self.assertEqual(self.present(), ["0/Demo.lnk"] + sorted(f"2/g{i}.lnk" for i in range(64, 70)))
 
+    @on_linux
     def test_an_unset_or_broken_folder_variable_skips_its_folder(self):
         for i in range(4):
             self.put(i, "Demo.lnk")
@@ -404,6 +477,33 @@ class Shortcuts(GamesTest):
         h = self.host(env)
         self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo"]}), 1, "the all-users desktop only")
         self.assertTrue((broken / "applications" / "Demo.lnk").exists(), "a variable that is not text is skipped")
+
+    @on_wine
+    def test_thai_names_go_from_a_desktop_in_a_thai_profile(self):
+        desktop = self.platform.move_folder("desktop", self.platform.drive_c / "users" / THAI_PROFILE / "Desktop")
+        for name in ("เกมทดสอบ ๑", "Café Racer", "อื่น"):
+            (desktop / f"{name}.lnk").write_text("shortcut")
+        h = self.host()
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["เกมทดสอบ ๑", "Café Racer"]}), 2)
+        self.assertEqual(sorted(p.name for p in desktop.iterdir()), ["อื่น.lnk"])
+
+    @on_wine
+    def test_links_named_after_games_go_from_the_desktops_and_start_menus(self):
+        drive_c = self.platform.drive_c
+        folders = [self.platform.folder("desktop"), drive_c / "users" / "Public" / "Desktop",
+                   self.platform.folder("start_menu"),
+                   drive_c / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs"]
+        for f in folders:
+            f.mkdir(parents=True, exist_ok=True)
+            (f / "Demo.lnk").write_text("shortcut")
+        (folders[0] / "Other.lnk").write_text("shortcut")
+        (folders[2] / "Sub").mkdir()
+        (folders[2] / "Sub" / "Demo.lnk").write_text("deeper")
+        h = self.host()
+        self.assertEqual(h.ok("games_hide_shortcuts", {"productNames": ["Demo", "Missing", "..\\x"]}), 4)
+        self.assertEqual([(f / "Demo.lnk").exists() for f in folders], [False] * 4)
+        self.assertTrue((folders[0] / "Other.lnk").exists())
+        self.assertTrue((folders[2] / "Sub" / "Demo.lnk").exists(), "subfolders are left alone")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 namespace qv::platform {
 namespace {
 
-TEST(DesktopEntry, NamesTheProgramSoEveryReaderRunsIt) {
+TEST(UrlSchemeTest, NamesTheProgramSoEveryReaderRunsIt) {
   const struct { std::string exe; std::optional<std::string> exec; } cases[] = {
       {"/opt/qv/qv-game", "Exec=/opt/qv/qv-game %u\n"},
       {"/home/u/My Games/qv-game", "Exec=\"/home/u/My Games/qv-game\" %u\n"},

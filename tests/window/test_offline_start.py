@@ -4,11 +4,10 @@ the player signed in earlier, the servers come back, the player presses
 Retry, and the library's pictures load from the servers the window could
 not reach at start-up.
 
-    offline_start_test.py <qv-game>
+    test_offline_start.py <qv-game>
 """
-import flows_test  # takes the launcher's path from sys.argv
-import window_test  # puts tests/host on the path
-from harness import wait_until  # noqa: E402
+import window_harness
+from window_harness import wait_until
 
 # Whether the app shows, and for each cover of the game list whether it is
 # painted with its picture: the page sets a picture as the background only
@@ -19,7 +18,7 @@ COVERS = ("return {app: !document.getElementById('app').hidden,"
 ALL_DRAWN = {"app": True, "covers": {"qv-racer": True, "qv-farm": True, "qv-space": True}}
 
 
-class OfflineStart(flows_test.MainFlows):
+class OfflineStart(window_harness.FlowsTestCase):
     # Accounts and sessions outlive a restart of the stand-in.
     standin_args = ["--db", "{tmp}/accounts.db"]
 
@@ -60,4 +59,4 @@ class OfflineStart(flows_test.MainFlows):
 
 
 if __name__ == "__main__":
-    window_test.run_own_tests(OfflineStart, "offline_start_test.py")
+    window_harness.main()

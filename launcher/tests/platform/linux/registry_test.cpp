@@ -15,7 +15,7 @@
 namespace qv::platform {
 namespace {
 
-class RegistryStore : public ::testing::Test {
+class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("QV_REGISTRY_DIR", (env_.root() / "registry").c_str(), 1); }
   void TearDown() override { unsetenv("QV_REGISTRY_DIR"); }
@@ -40,7 +40,7 @@ class RegistryStore : public ::testing::Test {
   std::string out_, err_;
 };
 
-TEST_F(RegistryStore, KeepsRawBytesOfAnyTypeExactly) {
+TEST_F(RegistryTest, KeepsRawBytesOfAnyTypeExactly) {
   const std::string all_bytes = [] {
     std::string s;
     for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
@@ -67,7 +67,7 @@ TEST_F(RegistryStore, KeepsRawBytesOfAnyTypeExactly) {
   EXPECT_FALSE(read(Hive::local_machine, "Software\\Raw", "v0")) << "the hives are apart";
 }
 
-TEST_F(RegistryStore, KeyAndValueNamesIgnoreLetterCase) {
+TEST_F(RegistryTest, KeyAndValueNamesIgnoreLetterCase) {
   ASSERT_TRUE(set_value(Hive::local_machine, "Software\\Ünïcode\\Demo", "DisplayVersion", {reg_type::sz, "1"},
                         Overwrite::allow));
   EXPECT_TRUE(open_registry_key(Hive::local_machine, "SOFTWARE\\ÜNÏCODE\\demo"));
@@ -86,7 +86,7 @@ TEST_F(RegistryStore, KeyAndValueNamesIgnoreLetterCase) {
                          Overwrite::refuse));
 }
 
-TEST_F(RegistryStore, DeletingAKeyTakesEverythingBelowIt) {
+TEST_F(RegistryTest, DeletingAKeyTakesEverythingBelowIt) {
   ASSERT_TRUE(set_value(Hive::current_user, "A\\B\\C", "x", {reg_type::sz, ""}, Overwrite::allow));
   ASSERT_TRUE(set_value(Hive::current_user, "A\\BB", "x", {reg_type::sz, ""}, Overwrite::allow));
   ASSERT_TRUE(delete_key(Hive::current_user, "a\\b"));
@@ -96,14 +96,14 @@ TEST_F(RegistryStore, DeletingAKeyTakesEverythingBelowIt) {
   EXPECT_FALSE(delete_key(Hive::current_user, "A\\B"));
 }
 
-TEST_F(RegistryStore, ADamagedStoreIsNeverOverwritten) {
+TEST_F(RegistryTest, ADamagedStoreIsNeverOverwritten) {
   test::write_file(env_.root() / "registry" / "HKCU.json", "{not json");
   EXPECT_FALSE(set_value(Hive::current_user, "K", "v", {reg_type::sz, ""}, Overwrite::allow));
   EXPECT_EQ(test::read_file(env_.root() / "registry" / "HKCU.json"), "{not json");
   EXPECT_FALSE(open_registry_key(Hive::current_user, "K"));
 }
 
-TEST_F(RegistryStore, AChangeRemovesTheTemporariesOfKilledWritersOfItsHive) {
+TEST_F(RegistryTest, AChangeRemovesTheTemporariesOfKilledWritersOfItsHive) {
   const auto folder = env_.root() / "registry";
   const std::vector<std::string> stale = {"HKCU.json.Ab3dE9", "HKCU.json.000000", "HKCU.json.zZzZzZ"};
   const std::vector<std::string> kept = {
@@ -121,7 +121,7 @@ TEST_F(RegistryStore, AChangeRemovesTheTemporariesOfKilledWritersOfItsHive) {
   EXPECT_TRUE(read(Hive::current_user, "K", "v"));
 }
 
-TEST_F(RegistryStore, ToolStoresDataAsRegDoes) {
+TEST_F(RegistryTest, ToolStoresDataAsRegDoes) {
   const std::string key = "HKCU\\Software\\Demo";
   struct Case {
     const char* name;
@@ -153,7 +153,7 @@ TEST_F(RegistryStore, ToolStoresDataAsRegDoes) {
   }
 }
 
-TEST_F(RegistryStore, ToolRefusesBadCommandLines) {
+TEST_F(RegistryTest, ToolRefusesBadCommandLines) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"add"},
            {"copy", "HKCU\\A"},
@@ -173,7 +173,7 @@ TEST_F(RegistryStore, ToolRefusesBadCommandLines) {
   }
 }
 
-TEST_F(RegistryStore, ToolQueriesAndDeletes) {
+TEST_F(RegistryTest, ToolQueriesAndDeletes) {
   const std::string key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
   ASSERT_EQ(reg({"add", key, "/v", "DisplayVersion", "/d", "1.0", "/f"}), 0);
   ASSERT_EQ(reg({"add", key, "/v", "Size", "/t", "REG_DWORD", "/d", "16", "/f"}), 0);

@@ -12,24 +12,18 @@ drawn, the update card covering what lies beneath it, sampled from the
 window's pixels on the X server) and keeps its picture in QV_WINDOW_SHOTS (a
 record for a person to look at, never compared against a reference).
 
-    flows_test.py <qv-game>     (QV_SAMPLE_GAME, QV_REG_TOOL: the test game, qv-reg)
+    test_main_flows.py <qv-game>     (QV_SAMPLE_GAME, QV_REG_TOOL: the test game, qv-reg)
 """
 import hashlib
 import json
 import os
 import signal
-import ssl
 import subprocess
-import sys
 import time
 import urllib.request
 
-import window_test  # takes the launcher's path from sys.argv, and puts tests/host on the path
-from harness import wait_until  # noqa: E402
-from window_test import launcher_pids, read_text, WindowPixels, encode_png
-
-LAUNCHER = window_test.LAUNCHER
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+import window_harness
+from window_harness import launcher_pids, read_text, wait_until
 
 
 # Every state the action button passes through, from the moment this runs.
@@ -72,179 +66,7 @@ def first_word(path):
     return words[0] if words else None
 
 
-class MainFlows(window_test.RealWindow):
-    standin_env = {"QV_SAMPLE_GAME": os.environ.get("QV_SAMPLE_GAME", ""),
-                   "QV_REG_TOOL": os.environ.get("QV_REG_TOOL", "")}
-    extra_args = ["--updater-endpoint={base}/files/QV-GAME/updater.json?v={{current_version}}"]
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.shots = os.environ.get("QV_WINDOW_SHOTS") or os.path.join(cls.tmp, "shots")
-        os.makedirs(cls.shots, exist_ok=True)
-        for old in os.listdir(cls.shots):
-            if old.endswith(".png"):
-                os.remove(os.path.join(cls.shots, old))
-        cls.shot_count = 0
-        cls.pixels = WindowPixels(cls.env["DISPLAY"])
-        cls.marks = 0
-        cls.tls = ssl.create_default_context(cafile=cls.standin_info["ca_file"])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.pixels.close()
-        super().tearDownClass()
-
-    # ----- the stand-in
-    def control(self, path, body=None):
-        req = urllib.request.Request(self.standin_info["base"] + path, method="POST" if body is not None else "GET",
-                                     data=json.dumps(body).encode() if body is not None else None,
-                                     headers={"Content-Type": "application/json"})
-        with urllib.request.urlopen(req, context=self.tls, timeout=30) as r:
-            return json.loads(r.read())
-
-    def slow_pieces(self, path, pieces=6, pause=1.0):
-        """A fault's pacing that sends the file below /files/ at `path` in
-        `pieces` pieces with `pause` seconds between them: slow enough that
-        every state of its download stays on screen for a while."""
-        with urllib.request.urlopen(self.standin_info["base"] + "/files/" + path, context=self.tls,
-                                    timeout=30) as r:
-            size = len(r.read())
-        return {"piece_size": size // pieces + 1, "piece_pause": pause}
-
-    # ----- the window
-    def js(self, script, *args):
-        return self.wd.run(script, *args)
-
-    def until(self, what, expression, limit=60.0):
-        """Polls a page expression until it is truthy; answers its value."""
-        return wait_until(what, lambda: self.js("return " + expression), limit)
-
-    def element(self, css):
-        return self.wd.s("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
-
-    # Toasts last a few seconds; a step that takes a screenshot can outlast
-    # one, so every toast shown since the last click is remembered.
-    RECORD_TOASTS = ("if (!window.__toastsSeen) { window.__toastsSeen = new Set();"
-                     " new MutationObserver(() => { for (const t of document.querySelectorAll('#toasts .toast'))"
-                     " window.__toastsSeen.add(t.textContent); })"
-                     ".observe(document.getElementById('toasts'), {childList: true, subtree: true, characterData: true}); }"
-                     " window.__toastsSeen.clear(); return null")
-
-    def click(self, css):
-        """A user's click: waits until the element is shown, then clicks it."""
-        self.js(self.RECORD_TOASTS)
-        self.until(css + " shown", "(() => { const e = document.querySelector(%s);"
-                   " return !!e && e.getClientRects().length > 0 && !e.disabled; })()" % json.dumps(css))
-        self.wd.s("POST", "/element/%s/click" % self.element(css), {})
-
-    def type_into(self, css, text):
-        self.wd.s("POST", "/element/%s/value" % self.element(css), {"text": text})
-
-    def text(self, css):
-        return self.js("const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : null", css)
-
-    def shown(self, css):
-        self.until(css + " shown", "(() => { const e = document.querySelector(%s);"
-                   " return !!e && !e.hidden && e.getClientRects().length > 0; })()" % json.dumps(css))
-
-    def rect(self, css):
-        return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-                       "return [r.left, r.top, r.right, r.bottom]", css)
-
-    def toast_seen(self, text):
-        self.until("the toast " + text, "[...document.querySelectorAll('#toasts .toast')]"
-                   ".some((t) => t.textContent === %s) || !!window.__toastsSeen && window.__toastsSeen.has(%s)"
-                   % (json.dumps(text), json.dumps(text)))
-
-    def settled(self):
-        """Waits until no view, card or screen is still moving (endless
-        animations, such as a ring that keeps swelling, aside) and the next
-        frame is painted."""
-        moving = ("document.getAnimations().filter((a) => a instanceof CSSAnimation && a.playState === 'running'"
-                  " && a.effect.getComputedTiming().iterations !== Infinity)")
-        try:
-            self.until("the animations to end", moving + ".length === 0", limit=10)
-        except AssertionError:
-            # A picture of a moving step is still worth keeping; name what moves.
-            print("still moving:", self.js("return " + moving + ".map((a) => a.animationName"
-                                           " || a.transitionProperty || String(a))"), file=sys.stderr)
-        self.until("a painted frame", "new Promise((r) => requestAnimationFrame(() => requestAnimationFrame("
-                   "() => r(true))))")
-
-    # The page's top-left pixel, recoloured before each picture.
-    MARK = ("let m = document.getElementById('qvTestMark'); if (!m) { m = document.createElement('div');"
-            " m.id = 'qvTestMark'; m.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px;"
-            " z-index: 2147483647; pointer-events: none'; document.body.appendChild(m); }"
-            " m.style.background = arguments[0]; return null")
-
-    def screenshot(self):
-        """The window's pixels as the X server shows them, once they show the
-        page as it is now: (width, height, rows of (r, g, b)). WebDriver's own
-        screenshot waits for the web view's next painted frame, and a still
-        page drawn without compositing paints none. So the page's top-left
-        pixel gets a new colour, and the window is read once it shows it: the
-        frame that carries the mark carries every change made before it."""
-        type(self).marks += 1
-        colour = (self.marks % 256, self.marks // 256 % 256, 90)
-        self.js(self.MARK, "rgb(%d, %d, %d)" % colour)
-        wait_until("the window to show the page's latest frame",
-                   lambda: self.pixels.grab(self.wid, 0, 0, 1, 1)[2][0][0] == colour)
-        return self.pixels.grab(self.wid, 0, 0, *self.size)
-
-    def shot(self, name):
-        """Keeps the window's picture of this step and answers it."""
-        self.settled()
-        image = self.screenshot()
-        type(self).shot_count += 1
-        with open(os.path.join(self.shots, "%02d-%s.png" % (self.shot_count, name)), "wb") as f:
-            f.write(encode_png(*image))
-        return image
-
-    def button_history(self):
-        return [tuple(s) for s in self.js("return window.__act")]
-
-    def game_dir(self, product):
-        return os.path.join(self.env["XDG_DATA_HOME"], "QV Games", product)
-
-    def start_window(self):
-        self.start_launcher()
-        self.wid, geometry = self.x_window()
-        self.size = geometry[:2]
-        self.js("localStorage.setItem('qv.sfx', 'off'); return null")
-
-    def close_window(self):
-        pids = wait_until("the launcher's process", lambda: launcher_pids(self.home))
-        # The page's own close button; the click's answer would come from a window that is gone.
-        try:
-            self.js("setTimeout(() => document.getElementById('winClose').click(), 50); return null")
-        except AssertionError:
-            pass  # a busy driver answered after the window had gone; the end below is what counts
-        wait_until("the launcher to end", lambda: all(self.is_zombie(p) for p in pids))
-        self.wd.end()
-
-    # ----- what a user sees, in pictures
-    def show_through(self, css, beneath, image):
-        """How far what lies beneath `css` shows through it: the largest
-        change of a colour channel inside the element (its edge, where a ring
-        may animate, left out) between `image` and a screenshot with the
-        elements `beneath` hidden. 0: the element covers them."""
-        left, top, right, bottom = (int(v) for v in self.rect(css))
-        box = (left + 8, top + 8, right - 8, bottom - 8)
-        self.js("window.__hid = [...document.querySelectorAll(arguments[0])];"
-                "for (const e of window.__hid) e.style.visibility = 'hidden'; return null", beneath)
-        try:
-            self.settled()
-            bare = self.screenshot()
-        finally:
-            self.js("for (const e of window.__hid) e.style.visibility = ''; return null")
-        worst = 0
-        for y in range(box[1], box[3]):
-            for x in range(box[0], box[2], 2):
-                a, b = image[2][y][x], bare[2][y][x]
-                worst = max(worst, max(abs(a[i] - b[i]) for i in range(3)))
-        return worst
-
+class MainFlows(window_harness.FlowsTestCase):
     def test_a_new_users_main_flows(self):
         wd = self.wd
         product = "QV Racer"
@@ -464,7 +286,7 @@ class MainFlows(window_test.RealWindow):
         self.shot("english-library")
 
         # A second copy with a link: this window opens the linked game.
-        later = subprocess.run([LAUNCHER, "qvgame://open?game=qv-farm"], env=self.env, capture_output=True,
+        later = subprocess.run([window_harness.launcher(), "qvgame://open?game=qv-farm"], env=self.env, capture_output=True,
                                timeout=120)
         self.assertEqual(later.returncode, 0, later.stderr)
         self.until("the linked game", "document.getElementById('heroTitle').textContent === 'QV Farm'")
@@ -482,4 +304,4 @@ class MainFlows(window_test.RealWindow):
 
 
 if __name__ == "__main__":
-    window_test.run_own_tests(MainFlows, "flows_test.py")
+    window_harness.main()
