@@ -3,8 +3,6 @@
 // once that touch neither the network nor the desktop are run; for the rest
 // the line is read and its answer line written, but nothing is dispatched.
 // Input: one line.
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 
 #include "app/dispatch.h"
@@ -16,12 +14,15 @@
 
 namespace {
 
-// Commands whose bodies would reach a server, start a program or open the
-// file manager.
-constexpr std::array<std::string_view, 11> kNotRun = {
-    "qv_api",         "qv_get",         "qv_discord_login", "game_close",
-    "game_remote",    "game_install",   "game_uninstall",   "download_files",
-    "reveal_path",    "launcher_update_check",              "launcher_update_install"};
+// Run here: what the table says is answered at once and stays on this
+// machine. The commands of installed games run too, since in this empty
+// world no game is installed, so none is started.
+bool runs_offline(std::string_view name) {
+  const auto kind = qv::command_kind(name);
+  if (!kind) return true;  // answered with the shell's not-found failure
+  return kind->run == qv::Run::at_once &&
+         (kind->reach == qv::Reach::this_machine || kind->reach == qv::Reach::installed_games);
+}
 
 class QuietHost final : public qv::Host {
  public:
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The line the host writes must read back as JSON, whatever the answer holds.
     QV_FUZZ_CHECK(qv::parse_json(qv::to_text(qv::host_answer_line(id, answer))).has_value());
   };
-  if (std::find(kNotRun.begin(), kNotRun.end(), request->cmd) != kNotRun.end()) {
+  if (!runs_offline(request->cmd)) {
     reply(qv::fail("not run offline"));
     return 0;
   }

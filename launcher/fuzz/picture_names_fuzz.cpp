@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
-  if (const auto items = qv::parse_json_noting_duplicates(whole))
-    (void)qv::read_dl_items(items->value, !items->members_with_duplicate_keys.empty());
+  if (const auto items = qv::parse_json(whole)) (void)qv::read_dl_items(*items, !qv::parse_json_unique_keys(whole));
   return 0;
 }

@@ -397,7 +397,7 @@ class SavedSession(HostTestCase):
         self.assertFalse(self.seal_tool("unprotect", self.file, self.folder / "x", "QVDP1"))
         session = json.loads(plain.read_text(encoding="utf-8"))["session"]
         host.stop()
-        # Sealed by another program, and by the earlier build with its entropy.
+        # Sealed by another program, without extra entropy and with "QVDP1".
         for entropy in [(), ("QVDP1",)]:
             with self.subTest(entropy=entropy):
                 self.assertTrue(self.seal_tool("protect", plain, self.file, *entropy))

@@ -1,7 +1,5 @@
 #include "api/discord_pages.h"
 
-#include <vector>
-
 #include "core/text.h"
 #include "core/utf8.h"
 

@@ -1,7 +1,7 @@
 #include "api/tls_end.h"
 
 #if defined(QV_TLS_OPENSSL)
-#include <openssl/ssl.h>
+#include <openssl/ssl.h>  // IWYU pragma: keep (its macros and constants are used; the tool credits their expansions elsewhere)
 #elif !defined(QV_TLS_SCHANNEL)
 #error "the build names libcurl's TLS library: QV_TLS_OPENSSL or QV_TLS_SCHANNEL"
 #endif

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "api/commands.h"
@@ -26,6 +29,7 @@ struct Command {
   std::string_view name;
   Immediate immediate;  // exactly one of the two is set
   TaskBody task;
+  Reach reach;
 };
 
 // Each entry reads its arguments in the command's fixed order, then runs the
@@ -133,26 +137,32 @@ Answer read_app_version(const CommandContext& ctx, ArgReader&, const Call&) { re
 Answer read_has_session(const CommandContext& ctx, ArgReader&, const Call&) { return qv_has_session(ctx); }
 Answer read_deep_link_take(const CommandContext& ctx, ArgReader&, const Call&) { return deep_link_take(ctx); }
 
-constexpr std::array<Command, 18> COMMANDS{{
-    {"qv_api", nullptr, read_qv_api},
-    {"qv_get", nullptr, read_qv_get},
-    {"qv_has_session", read_has_session, nullptr},
-    {"qv_discord_login", nullptr, read_discord_login},
-    {"qv_discord_cancel", read_discord_cancel, nullptr},
-    {"game_local", read_game_local, nullptr},
-    {"game_launch", read_game_launch, nullptr},
-    {"game_close", nullptr, read_game_close},
-    {"game_remote", nullptr, read_game_remote},
-    {"game_install", nullptr, read_game_install},
-    {"game_uninstall", nullptr, read_game_uninstall},
-    {"games_hide_shortcuts", read_hide_shortcuts, nullptr},
-    {"download_files", nullptr, read_download_files},
-    {"reveal_path", read_reveal_path, nullptr},
-    {"app_version", read_app_version, nullptr},
-    {"deep_link_take", read_deep_link_take, nullptr},
-    {"launcher_update_check", nullptr, read_update_check},
-    {"launcher_update_install", nullptr, read_update_install},
-}};
+constexpr auto COMMANDS = std::to_array<Command>({
+    {"qv_api", nullptr, read_qv_api, Reach::server},
+    {"qv_get", nullptr, read_qv_get, Reach::server},
+    {"qv_has_session", read_has_session, nullptr, Reach::this_machine},
+    {"qv_discord_login", nullptr, read_discord_login, Reach::server},
+    {"qv_discord_cancel", read_discord_cancel, nullptr, Reach::this_machine},
+    {"game_local", read_game_local, nullptr, Reach::this_machine},
+    {"game_launch", read_game_launch, nullptr, Reach::installed_games},
+    {"game_close", nullptr, read_game_close, Reach::installed_games},
+    {"game_remote", nullptr, read_game_remote, Reach::server},
+    {"game_install", nullptr, read_game_install, Reach::server},
+    {"game_uninstall", nullptr, read_game_uninstall, Reach::installed_games},
+    {"games_hide_shortcuts", read_hide_shortcuts, nullptr, Reach::this_machine},
+    {"download_files", nullptr, read_download_files, Reach::server},
+    {"reveal_path", read_reveal_path, nullptr, Reach::desktop},
+    {"app_version", read_app_version, nullptr, Reach::this_machine},
+    {"deep_link_take", read_deep_link_take, nullptr, Reach::this_machine},
+    {"launcher_update_check", nullptr, read_update_check, Reach::server},
+    {"launcher_update_install", nullptr, read_update_install, Reach::server},
+});
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : COMMANDS)
+    if (command.name == name) return &command;
+  return nullptr;
+}
 
 Task<void> run_task(const CommandContext& ctx, TaskBody body, std::shared_ptr<Call> call, Reply reply) {
   ArgReader reader(call->name, call->args.value);
@@ -174,26 +184,30 @@ JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view mem
   const auto it = request.value.find(member);
   if (it == request.value.end()) return out;
   out.value = std::move(*it);
-  const std::string prefix = std::string(member) + "/";
-  for (const auto& place : request.members_with_duplicate_keys)
-    if (place.starts_with(prefix)) out.members_with_duplicate_keys.insert(place.substr(prefix.size()));
+  const auto noted = request.members_with_duplicate_keys.find(std::string(member));
+  if (noted == request.members_with_duplicate_keys.end()) return out;
+  for (const std::string& place : noted->second) out.members_with_duplicate_keys.emplace(place, std::set<std::string>());
   return out;
 }
 
+std::optional<CommandKind> command_kind(std::string_view name) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return std::nullopt;
+  return CommandKind{command->immediate != nullptr ? Run::at_once : Run::task, command->reach};
+}
+
 bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWithDuplicates args, Reply reply) {
-  for (const Command& command : COMMANDS) {
-    if (command.name != name) continue;
-    if (command.immediate != nullptr) {
-      Call call{command.name, std::move(args)};
-      ArgReader reader(command.name, call.args.value);
-      reply(command.immediate(ctx, reader, call));
-    } else {
-      auto call = std::make_shared<Call>(Call{command.name, std::move(args)});
-      spawn_detached(run_task(ctx, command.task, std::move(call), std::move(reply)));
-    }
-    return true;
+  const Command* command = find_command(name);
+  if (command == nullptr) return false;
+  if (command->immediate != nullptr) {
+    Call call{command->name, std::move(args)};
+    ArgReader reader(command->name, call.args.value);
+    reply(command->immediate(ctx, reader, call));
+  } else {
+    auto call = std::make_shared<Call>(Call{command->name, std::move(args)});
+    spawn_detached(run_task(ctx, command->task, std::move(call), std::move(reply)));
   }
-  return false;
+  return true;
 }
 
 }  // namespace qv

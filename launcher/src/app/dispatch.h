@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "runtime/host.h"
@@ -16,6 +17,25 @@
 namespace qv {
 
 using Reply = std::function<void(Answer)>;
+
+// Where a command's body may reach beyond this process.
+enum class Reach {
+  this_machine,     // the user's own files, registry and process list
+  installed_games,  // also starts, ends or uninstalls the programs of games installed here
+  server,           // the maker's servers (and, for the Discord sign-in, the browser)
+  desktop,          // opens another program's window for the user (the file manager)
+};
+
+// How a command runs: answered at once on the calling thread, or as a task.
+enum class Run { at_once, task };
+
+struct CommandKind {
+  Run run;
+  Reach reach;
+};
+
+// The row of the table for `name`; nothing when the name is not a command.
+std::optional<CommandKind> command_kind(std::string_view name);
 
 // The shell's own answer to a name outside the table.
 Failure command_not_found(std::string_view name);

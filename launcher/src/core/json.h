@@ -5,6 +5,7 @@
 // and is what answers are made of, so records are written in field order.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,17 +38,20 @@ ordered_json as_answer(const json& value);
 // deep the stack goes. A value at the top is at depth 1.
 inline constexpr int MAX_JSON_DEPTH = 256;
 
-// Parses one JSON text; nothing when it is not exactly one valid value or
-// nests deeper than MAX_JSON_DEPTH.
+// Parses one JSON text; nothing when it is not exactly one valid value (with
+// nothing but JSON white space after it) or nests deeper than MAX_JSON_DEPTH.
 std::optional<json> parse_json(std::string_view text);
 
-// A parsed value, with the places where some object holds a key twice: for a
-// duplicate anywhere inside the top-level member "a", "a" is noted, and also
-// "a/b" when it lies inside a's member "b" (a top-level key given twice is
-// noted as itself). Nothing as for parse_json.
+// A parsed value, with the places where some object holds a key twice, when
+// the value is an object: each of its members inside whose value a duplicate
+// lies, or that is itself given twice, is noted, and under it each member of
+// that value inside which the duplicate lies ({"a":{"b":{"x":1,"x":2}}} notes
+// "a" with "b"; {"a":{"x":1,"x":2}} and {"a":1,"a":2} note "a" alone).
+// Nothing deeper is noted, and nothing for a value that is not an object.
+// Nothing as for parse_json.
 struct JsonWithDuplicates {
   json value;
-  std::set<std::string> members_with_duplicate_keys;
+  std::map<std::string, std::set<std::string>> members_with_duplicate_keys;
 };
 std::optional<JsonWithDuplicates> parse_json_noting_duplicates(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "core/path_text.h"
 
-#include <type_traits>
+// std::is_same_v, a variable template, which the include check does not see.
+#include <type_traits>  // IWYU pragma: keep
 
 #include "core/utf16.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
 #include "files/dl_items.h"
 #include "runtime/host.h"
 #include "runtime/runtime.h"

@@ -1,6 +1,5 @@
 #include "games/hashed_download.h"
 
-#include <algorithm>
 #include <system_error>
 #include <utility>
 

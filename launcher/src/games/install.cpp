@@ -1,6 +1,5 @@
 #include "games/install.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -109,7 +108,8 @@ Result<int> run_installer_silently(const std::string& path) {
 }
 
 // GCC takes asio's frame allocator for a mismatched pair in a coroutine
-// this long (a false alarm: asio allocates and frees the frame itself).
+// this long (a false alarm: asio allocates and frees the frame itself;
+// runtime/gcc12.md).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

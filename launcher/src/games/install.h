@@ -16,7 +16,6 @@
 // hold fails as a download that broke off ("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง").
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,7 @@
 #include "games/local_state.h"
 
-#include "core/text.h"
-#include "core/windows_path.h"
-#include "core/utf16.h"
 #include "core/utf8.h"
+#include "core/windows_path.h"
 #include "games/process_table.h"
 #include "games/uninstall_entry.h"
 #include "platform/files.h"

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "core/text.h"
-#include "core/utf16.h"
 #include "core/utf8.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -9,8 +9,9 @@
 // is made on the first protect; another user (another home) has another key.
 //
 // On Windows: the system's per-user data protection (CryptProtectData),
-// bound to the current user, with no extra entropy and no prompt. Bytes an
-// earlier build sealed with its entropy "QVDP1" are still opened.
+// bound to the current user, with no extra entropy and no prompt. Bytes
+// sealed with the extra entropy "QVDP1" are opened too; nothing is sealed
+// with it.
 #pragma once
 
 #include <optional>

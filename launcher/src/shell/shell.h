@@ -67,9 +67,6 @@ Result<Unit> init(int* argc, char*** argv);
 // the web view cannot be made. Main thread, once, after init.
 Result<Unit> create_main_window(Options options);
 
-// True when the window labelled "main" exists with its web view.
-bool has_main_window();
-
 // Runs the event loop until the window closes or the page ends the program.
 // Returns the exit status. Main thread.
 int run();
@@ -86,9 +83,5 @@ void bring_window_forward();
 
 // Ends the loop (the window closes) with status 0.
 void quit();
-
-// Runs `job` on the main thread through the same FIFO as answers and events
-// (a second copy's hand-over, for example). Any thread.
-void run_on_main(std::function<void()> job);
 
 }  // namespace qv::shell

@@ -126,6 +126,7 @@ TEST_F(SessionFileTest, WrongSignatureDeletesTheFileOtherFaultsKeepIt) {
       {"another key's digest", saved_session_text("OTHER-SESSION-SIGNING-KEY", "abc"), true},
       {"session a number", R"({"session":5,"sig":")" + std::string(kSigOfAbc) + R"("})", false},
       {"not JSON", "{\"session\":", false},
+      {"a NUL and more after the value", saved_session_text(kKey, "abc") + std::string("\0\"", 2), false},
       {"not UTF-8", "{\"session\":\"\xff\",\"sig\":\"x\"}", false},
   };
   for (const auto& c : cases) {

@@ -85,6 +85,30 @@ TEST(Dispatch, ArgumentsAreReadByKindInTableOrder) {
   }
 }
 
+TEST(Dispatch, TheTableHoldsTheEighteenCommandsEachRunningAsTheRulesSay) {
+  const struct {
+    const char* name;
+    qv::Run run;
+  } rows[] = {
+      {"qv_api", qv::Run::task},           {"qv_get", qv::Run::task},
+      {"qv_has_session", qv::Run::at_once}, {"qv_discord_login", qv::Run::task},
+      {"qv_discord_cancel", qv::Run::at_once}, {"game_local", qv::Run::at_once},
+      {"game_launch", qv::Run::at_once},    {"game_close", qv::Run::task},
+      {"game_remote", qv::Run::task},       {"game_install", qv::Run::task},
+      {"game_uninstall", qv::Run::task},    {"games_hide_shortcuts", qv::Run::at_once},
+      {"download_files", qv::Run::task},    {"reveal_path", qv::Run::at_once},
+      {"app_version", qv::Run::at_once},    {"deep_link_take", qv::Run::at_once},
+      {"launcher_update_check", qv::Run::task}, {"launcher_update_install", qv::Run::task},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto kind = command_kind(row.name);
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->run, row.run);
+  }
+  EXPECT_FALSE(command_kind("App_version"));
+}
+
 TEST(Dispatch, NamesAreExactAndAppVersionAnswersTheBuildsVersion) {
   for (const char* name : {"APP_VERSION", "app_version ", "appVersion", "", "qv_api2"}) {
     SCOPED_TRACE(name);
@@ -100,7 +124,7 @@ TEST(Dispatch, DuplicateKeysInsideItemsAreNoticed) {
   auto parsed = parse_json_noting_duplicates(R"({"args":{"game":"G","items":[{"url":"a","url":"b","name":"n"}]}})");
   ASSERT_TRUE(parsed);
   const JsonWithDuplicates args = arguments_of(std::move(*parsed), "args");
-  EXPECT_EQ(args.members_with_duplicate_keys, std::set<std::string>{"items"});
+  EXPECT_EQ(args.members_with_duplicate_keys, (std::map<std::string, std::set<std::string>>{{"items", {}}}));
   EXPECT_EQ(args.value["game"], "G");
   const JsonWithDuplicates none = arguments_of(JsonWithDuplicates{json::object(), {}}, "args");
   EXPECT_TRUE(none.value.is_object() && none.value.empty());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
 
 namespace qv {
 
@@ -24,28 +27,76 @@ TEST(Json, InvalidUtf8IsReplacedNotThrown) {
 }
 
 TEST(Json, DuplicateKeysAreNotedWhereTheyOccur) {
+  using Places = std::map<std::string, std::set<std::string>>;
+  const std::string long_name(100000, 'n');
   const struct {
-    const char* text;
+    const char* name;
+    std::string text;
     bool valid;
-    std::set<std::string> noted;
+    Places noted;
+    bool unique;
   } cases[] = {
-      {R"({"a":1,"b":2})", true, {}},
-      {R"({"a":1,"a":2})", true, {"a"}},
-      {R"({"args":{"items":[{"url":"u","url":"v"}]}})", true, {"args", "args/items"}},
-      {R"({"args":{"game":"g","game":"h"}})", true, {"args"}},
-      {R"({"items":[{"name":"n","name":"m"}]})", true, {"items"}},
-      {R"([{"k":1},{"k":2}])", true, {}},
-      {R"({"a":)", false, {}},
-      {"", false, {}},
+      {"none", R"({"a":1,"b":2})", true, {}, true},
+      {"at the top", R"({"a":1,"a":2})", true, {{"a", {}}}, false},
+      {"one level in", R"({"args":{"game":"g","game":"h"}})", true, {{"args", {}}}, false},
+      {"two levels in", R"({"args":{"items":[{"url":"u","url":"v"}]}})", true, {{"args", {"items"}}}, false},
+      {"in an array of the top", R"({"items":[{"name":"n","name":"m"}]})", true, {{"items", {}}}, false},
+      {"every place once, each under its member",
+       R"({"a":{"b":{"x":1,"x":2,"x":3},"c":{"y":[{"z":1,"z":1}]},"b":{"x":1,"x":1}},"d":{"e":{"f":{"g":1,"g":1}}}})",
+       true, {{"a", {"b", "c"}}, {"d", {"e"}}}, false},
+      {"a member given twice gathers both", R"({"a":{"b":{"x":1,"x":1}},"a":{"c":{"y":1,"y":1}}})", true,
+       {{"a", {"b", "c"}}}, false},
+      {"long names, kept whole", "{\"" + long_name + "\":{\"" + long_name + "b\":{\"x\":1,\"x\":1}}}", true,
+       {{long_name, {long_name + "b"}}}, false},
+      {"same keys in other objects", R"({"a":{"x":1},"b":{"x":1},"c":[{"x":1},{"x":1}]})", true, {}, true},
+      {"no top-level object: refused, nothing to note", R"([{"k":1,"k":2}])", true, {}, false},
+      {"array of distinct objects", R"([{"k":1},{"k":2}])", true, {}, true},
+      {"not JSON", R"({"a":)", false, {}, false},
+      {"empty", "", false, {}, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.name);
     auto parsed = parse_json_noting_duplicates(c.text);
     ASSERT_EQ(parsed.has_value(), c.valid);
     if (parsed) {
       EXPECT_EQ(parsed->members_with_duplicate_keys, c.noted);
+      EXPECT_EQ(parsed->value, *parse_json(c.text));
     }
-    EXPECT_EQ(parse_json_unique_keys(c.text).has_value(), c.valid && c.noted.empty());
+    EXPECT_EQ(parse_json_unique_keys(c.text).has_value(), c.unique);
+  }
+}
+
+TEST(Json, EveryParserTakesOnlyWhiteSpaceAfterTheValue) {
+  const std::string value = R"({"session":"abc","sig":"00"})";
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"nothing", value, true},
+      {"JSON white space", " \t\r\n" + value + " \t\r\n", true},
+      {"a NUL", value + "\0"s, false},
+      {"a NUL and more", value + "\0{\"session\":\"other\"}"s, false},
+      {"white space, then a NUL", value + " \0 "s, false},
+      {"a NUL before the value", "\0"s + value, false},
+      {"a NUL inside a text", "{\"session\":\"a\0b\"}"s, false},
+      {"an escaped NUL inside a text is a character", R"({"session":"a\u0000b"})", true},
+      {"a letter", value + "x", false},
+      {"a second value", value + value, false},
+      {"a closing brace", value + "}", false},
+      {"a control character", value + "\x01", false},
+      {"a vertical tab", value + "\x0b", false},
+      {"a form feed", value + "\x0c", false},
+      {"a no-break space", value + "\xc2\xa0", false},
+      {"a byte-order mark", value + "\xef\xbb\xbf", false},
+      {"a byte that is not UTF-8", value + "\xff", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_json(c.text).has_value(), c.read);
+    EXPECT_EQ(parse_json_noting_duplicates(c.text).has_value(), c.read);
+    EXPECT_EQ(parse_json_unique_keys(c.text).has_value(), c.read);
   }
 }
 

@@ -3,12 +3,10 @@
 #include "platform/thread.h"
 
 #include <gio/gio.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// WIFEXITED and WEXITSTATUS: <stdlib.h> defines them as well, and the
+// include check credits them to whichever header came first.
+#include <sys/wait.h>  // IWYU pragma: keep
 
-#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>

@@ -1,14 +1,9 @@
 #include "platform/installer.h"
 #include "platform/linux/linux_spawn.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "core/installer_command.h"
 #include "platform/folders.h"

@@ -2,10 +2,10 @@
 #include "platform/linux/linux_spawn.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
+// WIFEXITED and WEXITSTATUS: <stdlib.h> defines them as well, and the
+// include check credits them to whichever header came first.
+#include <sys/wait.h>  // IWYU pragma: keep
 #include <unistd.h>
 
 #include <cerrno>

@@ -6,13 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "core/json.h"
 #include "core/text.h"
-#include "core/utf16.h"
 #include "core/utf8.h"
 #include "platform/folders.h"
 #include "platform/linux/posix.h"

@@ -1,10 +1,7 @@
 #include "platform/run_program.h"
 #include "platform/linux/linux_spawn.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 

@@ -8,7 +8,6 @@
 #include "core/path_text.h"
 #include "platform/win32/shell_open.h"
 #include "platform/win32/win32_spawn.h"
-#include "platform/win32/wide.h"
 
 namespace qv::platform {
 namespace {

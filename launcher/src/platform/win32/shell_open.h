@@ -6,7 +6,6 @@
 // elevation"). Any thread; does not wait for what it starts.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/result.h"

@@ -19,8 +19,6 @@ Result<Unit> init(int* argc, char*** argv) {
 
 Result<Unit> create_main_window(Options options) { return open_main_window(std::move(options)); }
 
-bool has_main_window() { return main_window() != nullptr; }
-
 int run() {
   if (main_window() != nullptr) gtk_main();
   return loop_status();
@@ -43,7 +41,5 @@ void bring_window_forward() {
 void quit() {
   post_to_main([] { end_loop(0); });
 }
-
-void run_on_main(std::function<void()> job) { post_to_main(std::move(job)); }
 
 }  // namespace qv::shell
