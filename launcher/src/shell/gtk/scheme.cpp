@@ -1,6 +1,5 @@
 #include "shell/gtk/scheme.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
