@@ -160,55 +160,32 @@ class Launch(GamesTestCase):
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
-    @on_linux
     def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game(self):
         # A sequel's folder beside the first game's, whose name ends in ",2";
-        # its entry in expandable strings, with the uninstaller as its icon.
+        # its entry in expandable strings, with the uninstaller as its icon
+        # (on Windows in another letter case, from %SystemDrive%).
         first = self.add_game("Ico", exe_name="game.exe")
         sequel = self.add_game("Ico,2", exe_name="game.exe", icon=False)
-        uninstaller = sequel.parent / "uninstall.exe"
-        shutil.copy(sequel, uninstaller)
+        if self.linux:
+            uninstaller = sequel.parent / "uninstall.exe"
+            shutil.copy(sequel, uninstaller)
+            env = dict(self.env, QV_GAMES=str(self.platform.games_folder()))
+            games, sep, icon = "%QV_GAMES%", "/", "Ico,2/uninstall.exe"
+            uninstaller_ran = lambda: self.running(uninstaller)  # noqa: E731
+        else:
+            uninstaller = self.add_uninstaller("Ico,2", entry="keep")
+            env = None
+            games, sep, icon = "%SystemDrive%" + self.win(sequel.parent.parent)[2:], "\\", "ICO,2\\Uninstall.exe"
+            uninstaller_ran = lambda: (uninstaller.parent / "uninstall-ran").exists()  # noqa: E731
+        values = [("InstallLocation", f"{games}{sep}Ico,2"),
+                  ("DisplayIcon", f'"{games}{sep}{icon}",0'),
+                  ("UninstallString", f'"{games}{sep}Ico,2{sep}uninstall.exe" /S')]
         for hive in ("HKCU", "HKLM"):
             with self.subTest(hive):
                 self.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
-                for name, data in [("InstallLocation", "%QV_GAMES%/Ico,2"),
-                                   ("DisplayIcon", '"%QV_GAMES%/Ico,2/uninstall.exe",0'),
-                                   ("UninstallString", '"%QV_GAMES%/Ico,2/uninstall.exe" /S')]:
+                for name, data in values:
                     self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
-                h = self.host(dict(self.env, QV_GAMES=str(self.platform.games_folder())))
-                self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
-                wait_until("the first game runs", lambda: pids_running(first), WAIT)
-                which = {"productName": "Ico 2", "exe": "game.exe"}
-                self.assertEqual(h.ok("game_local", which), {
-                    "installed": True, "version": None, "dir": str(sequel.parent), "exe": str(sequel),
-                    "uninstaller": str(uninstaller), "running": False})
-                self.assertIsNone(h.ok("game_launch", which))
-                wait_until("the sequel noted its start", lambda: self.started_pids(sequel), WAIT)
-                self.assertEqual(pids_running(sequel), self.started_pids(sequel))
-                self.assertEqual(pids_running(uninstaller), [], "the uninstaller was not started")
-                wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
-                self.assertIs(h.ok("game_close", which), True)
-                self.assertEqual(pids_running(sequel), [])
-                self.assertEqual(len(pids_running(first)), 1, "the first game runs on")
-                self.assertIs(h.ok("game_close", {"productName": "Ico"}), True)
-                (sequel.parent / "started").unlink()
-
-    @on_wine
-    def test_an_entry_as_installers_write_it_starts_and_closes_its_own_game_on_windows(self):
-        # The same as Windows installers write it: %SystemDrive% in the
-        # expandable strings, the icon's path in another letter case.
-        first = self.add_game("Ico", exe_name="game.exe")
-        sequel = self.add_game("Ico,2", exe_name="game.exe", icon=False)
-        uninstaller = self.add_uninstaller("Ico,2", entry="keep")
-        games = "%SystemDrive%" + self.win(sequel.parent.parent)[2:]
-        for hive in ("HKCU", "HKLM"):
-            with self.subTest(hive):
-                self.reg("delete", f"HKCU\\{UNINSTALL}Ico 2", "/f", check=False)
-                for name, data in [("InstallLocation", games + "\\Ico,2"),
-                                   ("DisplayIcon", f'"{games}\\ICO,2\\Uninstall.exe",0'),
-                                   ("UninstallString", f'"{games}\\Ico,2\\uninstall.exe" /S')]:
-                    self.set_value("Ico 2", name, data, hive, "REG_EXPAND_SZ")
-                h = self.host()
+                h = self.host(env)
                 self.assertIsNone(h.ok("game_launch", {"productName": "Ico"}))
                 wait_until("the first game runs", lambda: self.running(first), WAIT)
                 which = {"productName": "Ico 2", "exe": "game.exe"}
@@ -218,7 +195,7 @@ class Launch(GamesTestCase):
                 self.assertIsNone(h.ok("game_launch", which))
                 wait_until("the sequel noted its start", lambda: self.started_pids(sequel), WAIT)
                 self.assertEqual(self.running(sequel), self.started_pids(sequel))
-                self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
+                self.assertFalse(uninstaller_ran(), "the uninstaller was not started")
                 wait_until("the sequel shows as running", lambda: h.ok("game_local", which)["running"], WAIT)
                 self.assertIs(h.ok("game_close", which), True)
                 self.assertEqual(self.running(sequel), [])
