@@ -1,23 +1,35 @@
 #!/usr/bin/env python3
 """The page's title bar under a window manager, with the X server's own
 pointer (xdotool): a double click on the drag area maximises the window and
-a second one restores it, a press and a move drag it (also when the move
+a second one restores it, also when the web view counts its presses on as
+the third and the fourth, a press and a move drag it (also when the move
 comes before the page has seen the press), and the window buttons inside
 the title bar act on single clicks.
 
     test_titlebar.py <qv-game>
 """
+import os
 import re
 import subprocess
+import time
 
 import window_harness
 from window_harness import DRAG_POINT, wait_until
+
+DOUBLE_CLICK_MS = 8000
 
 
 class TitleBar(window_harness.WindowTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        # A long double-click time, as a player may set it: the double click
+        # that restores comes well within it of the one that maximised, so the
+        # web view counts its presses on as the third and the fourth.
+        settings = os.path.join(cls.env["XDG_CONFIG_HOME"], "gtk-3.0")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-double-click-time = %d\n" % DOUBLE_CLICK_MS)
         cls.start_window_manager()
 
     def xdotool(self, *args):
@@ -45,11 +57,14 @@ class TitleBar(window_harness.WindowTestCase):
         start = self.geometry()
         self.assertFalse(self.maximized())
 
+        began = time.monotonic()
         for state, want in (("maximised", True), ("restored", False)):
             with self.subTest("a double click on the drag area: " + state):
                 self.point_on(DRAG_POINT)
                 self.xdotool("click", "--repeat", 2, "--delay", 80, 1)
                 wait_until("the window " + state, lambda: self.maximized() == want)
+        if time.monotonic() - began > DOUBLE_CLICK_MS / 1000:
+            print("note: the second double click came after the double-click time; it was counted afresh")
         with self.subTest("restored to its size and place"):
             wait_until("the size and place of before", lambda: self.geometry() == start)
 

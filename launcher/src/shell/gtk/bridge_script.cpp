@@ -79,10 +79,12 @@ constexpr std::string_view SCRIPT = R"JS((() => {
 
   // The drag area: a primary press directly on a marked element moves the
   // window once the pointer moves; a double press maximises or restores it.
-  // A third press soon after is a press like the first.
+  // Quick presses pair up, as on a title bar: the third is a press like the
+  // first and the fourth a double press again, so a double click soon after
+  // the one that maximised restores.
   window.addEventListener('mousedown', (e) => {
     if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute('data-shell-drag-region')) return;
-    if (e.detail === 2) call('window:internal-toggle-maximize').catch(() => {});
+    if (e.detail > 0 && e.detail % 2 === 0) call('window:internal-toggle-maximize').catch(() => {});
     else call('window:start-dragging').catch(() => {});
   }, true);
 
