@@ -279,11 +279,6 @@ def one_case(case, work, standin, session_home, games, helpers, settle, seconds)
             go_live(home, standin, live=False)
 
 
-def spread(values):
-    v = sorted(100 * x for x in values)
-    return f"min {v[0]:5.1f}  median {statistics.median(v):5.1f}  max {v[-1]:5.1f} %"
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
@@ -319,8 +314,8 @@ def main():
             above = ""
             if floor is not None and case != "bare":
                 above = f"  ({100 * (statistics.median(results[case]['program']) - floor):+5.1f} beside bare)"
-            print(f"{case:14s} program  {spread(results[case]['program'])}{above}")
-            print(f"{'':14s} X server {spread(results[case]['x'])}")
+            print(f"{case:14s} program  {startup_bench.spread(results[case]['program'], ' %', 100, 1)}{above}")
+            print(f"{'':14s} X server {startup_bench.spread(results[case]['x'], ' %', 100, 1)}")
     finally:
         standin.end()
         shutil.rmtree(folder, ignore_errors=True)

@@ -196,13 +196,6 @@ class Session:
         self.xvfb.wait()
 
 
-def spread(values):
-    if not values:
-        return "no value"
-    v = sorted(1000 * s for s in values)
-    return f"min {v[0]:6.0f}  median {statistics.median(v):6.0f}  max {v[-1]:6.0f} ms"
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
@@ -241,7 +234,7 @@ def main():
         for case, busy in keys:
             label = f"{case}{' (busy)' if busy else ''}"
             for name in names:
-                print(f"{label:22s} {name:8s} {spread(results[name][(case, busy)])}")
+                print(f"{label:22s} {name:8s} {startup_bench.spread(results[name][(case, busy)], ' ms', 1000, 0)}")
             q, b = results["qv-game"][(case, busy)], results["bare"][(case, busy)]
             if q and b:
                 print(f"{'':22s} qv-game / bare: {statistics.median(q) / statistics.median(b):.2f}")

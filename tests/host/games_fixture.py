@@ -113,6 +113,13 @@ class GamesTestCase(unittest.TestCase):
         self.hosts.append(h)
         return h
 
+    def launch_until_running(self, h, product="Demo"):
+        """Plays `product` through host `h` and waits until its status says it
+        runs: a status read within a second of the launch may reuse the list
+        of processes from before it."""
+        self.assertIsNone(h.ok("game_launch", {"productName": product}))
+        wait_until(product + " shows as running", lambda: h.ok("game_local", {"productName": product})["running"], WAIT)
+
     def win(self, path):
         """The text the host uses for `path`."""
         return self.platform.host_path(path)

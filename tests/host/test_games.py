@@ -149,8 +149,7 @@ class Launch(GamesTestCase):
         self.set_value("Demo", "InstallLocation", str(linked))
         self.set_value("Demo", "DisplayIcon", f'"{linked / exe.name}",0')
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         self.assertEqual(h.ok("game_local", {"productName": "Demo"})["exe"], str(linked / exe.name))
         self.assertEqual(h.error("game_launch", {"productName": "Demo"}), "เกมนี้เปิดอยู่แล้ว")
         self.assertEqual(len(self.started_pids(exe)), 1, "no second copy")
@@ -251,9 +250,7 @@ class Close(GamesTestCase):
         h = self.host()
         self.assertIs(h.ok("game_close", {"productName": "Demo", "exe": "demo.exe"}), False, "not running")
         self.assertIs(h.ok("game_close", {"productName": "Other", "exe": "demo.exe"}), False, "not installed")
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        # A status read within a second of the launch may reuse the list from before it.
-        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
@@ -261,9 +258,7 @@ class Close(GamesTestCase):
     def test_close_forces_a_game_that_ignores_the_plain_end(self):
         exe = self.add_game(exe_name="stubborn.exe")
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        # A status read within a second of the launch may reuse the list from before it.
-        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         self.assertIs(h.ok("game_close", {"productName": "Demo"}), True)
         self.assertEqual(pids_running(exe), [])
 
@@ -282,8 +277,7 @@ class Close(GamesTestCase):
     def test_a_game_that_ignores_the_polite_request(self):
         exe = self.add_game("Demo", exe_name="stubborn.exe")
         h = self.host()
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until("the game shows as running", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         # Wine's taskkill refuses "/T", so the forced pass ("/T /F") cannot
         # end it here as it does on Windows; what shows is the launcher giving
         # up with its text after both passes.
@@ -333,8 +327,7 @@ class Uninstall(GamesTestCase):
         self.add_game()
         self.add_uninstaller_script("Demo", "exit 0\n")
         (script.parent / "uninstall-ran").unlink()
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
         self.assertFalse((script.parent / "uninstall-ran").exists(), "the uninstaller was not started")
         self.assertEqual(len(pids_running(exe)), 1)
@@ -373,8 +366,7 @@ class Uninstall(GamesTestCase):
         self.add_game()
         uninstaller = self.add_uninstaller("Demo", entry="after")
         (uninstaller.parent / "uninstall-ran").unlink()
-        self.assertIsNone(h.ok("game_launch", {"productName": "Demo"}))
-        wait_until("the game runs", lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
+        self.launch_until_running(h)
         self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}), "ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง")
         self.assertFalse((uninstaller.parent / "uninstall-ran").exists(), "the uninstaller was not started")
 

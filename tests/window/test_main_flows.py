@@ -67,6 +67,16 @@ def first_word(path):
 
 
 class MainFlows(window_harness.FlowsTestCase):
+    def confirm(self, opener, what):
+        """Clicks `opener`, checks that its confirmation covers the page
+        beneath it (kept as the shot "<what>-confirm") and confirms."""
+        self.click(opener)
+        self.shown("#modal")
+        with self.subTest(f"the {what} confirmation covers what lies beneath it"):
+            image = self.shot(what + "-confirm")
+            self.assertLessEqual(self.show_through("#modalBox", "#app", image), SHOW_THROUGH_LIMIT)
+        self.click("#modalBox .btn.danger")
+
     def test_a_new_users_main_flows(self):
         wd = self.wd
         product = "QV Racer"
@@ -234,12 +244,7 @@ class MainFlows(window_harness.FlowsTestCase):
         self.shot("downloaded")
 
         # Uninstall, after its confirmation.
-        self.click("#actUninstall")
-        self.shown("#modal")
-        with self.subTest("the uninstall confirmation covers what lies beneath it"):
-            image = self.shot("uninstall-confirm")
-            self.assertLessEqual(self.show_through("#modalBox", "#app", image), SHOW_THROUGH_LIMIT)
-        self.click("#modalBox .btn.danger")
+        self.confirm("#actUninstall", "uninstall")
         self.toast_seen("ถอน QV Racer แล้ว")
         self.until("the install button", "document.getElementById('actBtn').textContent.trim() === 'ติดตั้ง'")
         self.assertFalse(os.path.exists(self.game_dir(product)))
@@ -292,12 +297,7 @@ class MainFlows(window_harness.FlowsTestCase):
         self.until("the linked game", "document.getElementById('heroTitle').textContent === 'QV Farm'")
         self.shot("deep-link")
 
-        self.click(".side-logout")
-        self.shown("#modal")
-        with self.subTest("the sign-out confirmation covers what lies beneath it"):
-            image = self.shot("sign-out-confirm")
-            self.assertLessEqual(self.show_through("#modalBox", "#app", image), SHOW_THROUGH_LIMIT)
-        self.click("#modalBox .btn.danger")
+        self.confirm(".side-logout", "sign-out")
         self.shown("#fLogin")
         self.shot("signed-out")
         wd.end()

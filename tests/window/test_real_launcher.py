@@ -251,15 +251,20 @@ class RunLauncher(unittest.TestCase):
     """scripts/run-launcher (make run): with no display it brings up Xvfb and
     the stand-in servers, and ends them with the launcher."""
 
-    def test_ends_what_it_started_with_the_launchers_status(self):
+    @staticmethod
+    def run_command(tmp, *args):
+        """scripts/run-launcher on this build, and an environment with no
+        display whose home and temporary folder are `tmp`."""
         script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
         build = os.path.dirname(os.path.dirname(window_harness.launcher()))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp, "XDG_RUNTIME_DIR": tmp}
+        return [script, build, *args], env
+
+    def test_ends_what_it_started_with_the_launchers_status(self):
         with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
-                   "XDG_RUNTIME_DIR": tmp}
             # A setting the launcher does not know ends it at once, status 2.
-            r = subprocess.run([script, build, "--no-such-setting=1"], env=env, capture_output=True, text=True,
-                               timeout=120)
+            command, env = self.run_command(tmp, "--no-such-setting=1")
+            r = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
             self.assertEqual(r.returncode, 2, r.stderr)
             self.assertIn("no display here", r.stdout)
             self.assertIn("the maker's servers are stood in for at https://127.0.0.1:", r.stdout)
@@ -285,12 +290,9 @@ class RunLauncher(unittest.TestCase):
         return found
 
     def test_a_window_run_ended_leaves_no_process_and_no_folder(self):
-        script = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "run-launcher")
-        build = os.path.dirname(os.path.dirname(window_harness.launcher()))
         with tempfile.TemporaryDirectory(prefix="qv-run-test-") as tmp:
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "TMPDIR": tmp,
-                   "XDG_RUNTIME_DIR": tmp}
-            run = subprocess.Popen([script, build], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            command, env = self.run_command(tmp)
+            run = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
             try:
                 # The page is loading once the window's web process runs.
