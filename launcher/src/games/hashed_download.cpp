@@ -1,5 +1,6 @@
 #include "games/hashed_download.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
