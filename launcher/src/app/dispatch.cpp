@@ -1,5 +1,6 @@
 #include "app/dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -27,9 +28,11 @@ using TaskBody = Task<Answer> (*)(const CommandContext&, ArgReader&, const Call&
 
 struct Command {
   std::string_view name;
-  Immediate immediate;  // exactly one of the two is set
+  Immediate immediate;  // exactly one of the two is set (checked below the table)
   TaskBody task;
   Reach reach;
+
+  constexpr CommandKind kind() const { return {immediate != nullptr ? Run::at_once : Run::task, reach}; }
 };
 
 // Each entry reads its arguments in the command's fixed order, then runs the
@@ -158,6 +161,11 @@ constexpr auto COMMANDS = std::to_array<Command>({
     {"launcher_update_install", nullptr, read_update_install, Reach::server},
 });
 
+// A row with both bodies would run one of them silently; a row with neither
+// would crash on its first call.
+static_assert(std::ranges::all_of(COMMANDS, [](const Command& c) { return (c.immediate == nullptr) != (c.task == nullptr); }),
+              "each row of COMMANDS sets exactly one of its two bodies");
+
 const Command* find_command(std::string_view name) {
   for (const Command& command : COMMANDS)
     if (command.name == name) return &command;
@@ -193,7 +201,13 @@ JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view mem
 std::optional<CommandKind> command_kind(std::string_view name) {
   const Command* command = find_command(name);
   if (command == nullptr) return std::nullopt;
-  return CommandKind{command->immediate != nullptr ? Run::at_once : Run::task, command->reach};
+  return command->kind();
+}
+
+std::vector<CommandRow> command_rows() {
+  std::vector<CommandRow> rows;
+  for (const Command& command : COMMANDS) rows.push_back({command.name, command.kind()});
+  return rows;
 }
 
 bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWithDuplicates args, Reply reply) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runtime/host.h"
 
@@ -18,7 +19,10 @@ namespace qv {
 
 using Reply = std::function<void(Answer)>;
 
-// Where a command's body may reach beyond this process.
+// Where a command's body may reach beyond this process. Dispatch itself never
+// reads it: the offline fuzzer (fuzz/host_request_fuzz.cpp) does, to run only
+// the rows answered at once that reach neither a server nor the desktop, so a
+// wrong Reach on such a row lets the fuzzer make requests or open windows.
 enum class Reach {
   this_machine,     // the user's own files, registry and process list
   installed_games,  // also starts, ends or uninstalls the programs of games installed here
@@ -36,6 +40,14 @@ struct CommandKind {
 
 // The row of the table for `name`; nothing when the name is not a command.
 std::optional<CommandKind> command_kind(std::string_view name);
+
+struct CommandRow {
+  std::string_view name;
+  CommandKind kind;
+};
+
+// Every row of the table, in its order, for the tests that check the table.
+std::vector<CommandRow> command_rows();
 
 // The shell's own answer to a name outside the table.
 Failure command_not_found(std::string_view name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <set>
 #include <optional>
 
 #include "support/test_env.h"
@@ -85,27 +87,45 @@ TEST(Dispatch, ArgumentsAreReadByKindInTableOrder) {
   }
 }
 
-TEST(Dispatch, TheTableHoldsTheEighteenCommandsEachRunningAsTheRulesSay) {
-  const struct {
-    const char* name;
-    qv::Run run;
-  } rows[] = {
-      {"qv_api", qv::Run::task},           {"qv_get", qv::Run::task},
-      {"qv_has_session", qv::Run::at_once}, {"qv_discord_login", qv::Run::task},
-      {"qv_discord_cancel", qv::Run::at_once}, {"game_local", qv::Run::at_once},
-      {"game_launch", qv::Run::at_once},    {"game_close", qv::Run::task},
-      {"game_remote", qv::Run::task},       {"game_install", qv::Run::task},
-      {"game_uninstall", qv::Run::task},    {"games_hide_shortcuts", qv::Run::at_once},
-      {"download_files", qv::Run::task},    {"reveal_path", qv::Run::at_once},
-      {"app_version", qv::Run::at_once},    {"deep_link_take", qv::Run::at_once},
-      {"launcher_update_check", qv::Run::task}, {"launcher_update_install", qv::Run::task},
+// Walks the table itself: a row added without a line here, a row gone, a
+// name given twice, or a wrong Run or Reach (the offline fuzzer runs what the
+// table says is answered at once on this machine) fails.
+TEST(Dispatch, EachRowOfTheTableRunsAndReachesAsItsCommandDoes) {
+  using enum qv::Run;
+  using enum qv::Reach;
+  const std::map<std::string_view, CommandKind> want = {
+      {"qv_api", {task, server}},
+      {"qv_get", {task, server}},
+      {"qv_has_session", {at_once, this_machine}},
+      {"qv_discord_login", {task, server}},
+      {"qv_discord_cancel", {at_once, this_machine}},
+      {"game_local", {at_once, this_machine}},
+      {"game_launch", {at_once, installed_games}},
+      {"game_close", {task, installed_games}},
+      {"game_remote", {task, server}},
+      {"game_install", {task, server}},
+      {"game_uninstall", {task, installed_games}},
+      {"games_hide_shortcuts", {at_once, this_machine}},
+      {"download_files", {task, server}},
+      {"reveal_path", {at_once, desktop}},
+      {"app_version", {at_once, this_machine}},
+      {"deep_link_take", {at_once, this_machine}},
+      {"launcher_update_check", {task, server}},
+      {"launcher_update_install", {task, server}},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto kind = command_kind(row.name);
-    ASSERT_TRUE(kind);
-    EXPECT_EQ(kind->run, row.run);
+  std::set<std::string_view> seen;
+  for (const CommandRow& row : command_rows()) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_TRUE(seen.insert(row.name).second) << "named twice";
+    const auto it = want.find(row.name);
+    ASSERT_NE(it, want.end()) << "a row this test does not know";
+    EXPECT_EQ(row.kind.run, it->second.run);
+    EXPECT_EQ(row.kind.reach, it->second.reach);
+    const auto found = command_kind(row.name);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->reach, row.kind.reach);
   }
+  for (const auto& [name, kind] : want) EXPECT_TRUE(seen.contains(name)) << name << " has no row";
   EXPECT_FALSE(command_kind("App_version"));
 }
 
