@@ -12,8 +12,11 @@
 // "QV-GAME" folder under the temporary folder, run silently with "/S" "/NS"
 // and deleted once it ran or failed to start (a write that fails leaves no
 // part of it), the game's shortcuts removed and its local state read again,
-// which is the answer. A transfer that stalls or a body the memory cannot
-// hold fails as a download that broke off ("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง").
+// which is the answer. No answer's head at all (a stall before it, a refused
+// connection) fails with "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต"; a head
+// outside 2xx with "ดาวน์โหลดไม่สำเร็จ (HTTP <status>)"; a body that stalls or
+// is cut after the head, or one the memory cannot hold, as a download that
+// broke off ("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง").
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// games/process_table.h — which processes run a game's executable, waiting
-// for them to go, and ending them.
+// games/process_table.h — which processes run a game's executable, and
+// waiting for them to go. Ending them is platform::end_process, called by
+// game_close with the ids found here.
 //
 // PROCESS_TABLE, the one process-wide list of running processes, lives
 // behind its own lock from first use until the process ends. A lookup

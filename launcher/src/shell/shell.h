@@ -1,6 +1,7 @@
 // shell/shell.h — the desktop shell: the one window with the page, the
 // bridge that gives the page `__SHELL__`, events to the page and the shell's
-// own operations (window, opener, process). Needs only core: main hands it
+// own operations (window, opener, process). Needs core, and platform for the
+// single-instance channel only; never app or a feature module: main hands it
 // the command handler and the page's files.
 //
 // Threads: init, create_main_window and run on the main thread; emit,
