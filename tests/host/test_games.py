@@ -94,13 +94,19 @@ class LocalState(GamesTestCase):
         try:
             wait_until("the game runs", lambda: pids_running(exe), WAIT)
             running = h.ok("game_local", {"productName": "Demo"})["running"]
-            if time.monotonic() - began < 0.9:
+            # The host's refresh and its second look both lie inside this
+            # span: under a second here is under a second there.
+            elapsed = time.monotonic() - began
+            if elapsed < 1.0:
                 self.assertFalse(running, "a game started since the last refresh is not seen yet")
             wait_until("seen once the list is old",
                        lambda: h.ok("game_local", {"productName": "Demo"})["running"], WAIT)
         finally:
             game.kill()
             game.wait()
+        if elapsed >= 1.0:
+            self.skipTest("the game took %.1f s to start, so the list was a second old before the second look: "
+                          "its reuse could not be shown" % elapsed)
 
     @on_wine
     def test_entries_of_either_hive_give_the_full_record_and_the_user_comes_first(self):

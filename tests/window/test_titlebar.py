@@ -58,13 +58,16 @@ class TitleBar(window_harness.WindowTestCase):
         self.assertFalse(self.maximized())
 
         began = time.monotonic()
-        for state, want in (("maximised", True), ("restored", False)):
+        for state, want in (("maximised", True), ("restored, its presses counted on as the third and the fourth", False)):
             with self.subTest("a double click on the drag area: " + state):
                 self.point_on(DRAG_POINT)
                 self.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+                late = time.monotonic() - began > DOUBLE_CLICK_MS / 1000
                 wait_until("the window " + state, lambda: self.maximized() == want)
-        if time.monotonic() - began > DOUBLE_CLICK_MS / 1000:
-            print("note: the second double click came after the double-click time; it was counted afresh")
+                if not want and late:
+                    # It restored, but as a plain double click: the case named was not shown.
+                    self.skipTest("the restoring double click came over %d s after the first, beyond the "
+                                  "double-click time, so the web view counted it afresh" % (DOUBLE_CLICK_MS // 1000))
         with self.subTest("restored to its size and place"):
             wait_until("the size and place of before", lambda: self.geometry() == start)
 
