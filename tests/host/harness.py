@@ -38,6 +38,7 @@ import urllib.error
 import urllib.request
 
 from platforms import NAME as PLATFORM_NAME, ROOT, bin_dir, make_platform, private_env  # noqa: F401 (for the tests)
+from versions import BUILD_VERSION, OFFERED_VERSION, later_patch  # noqa: E402,F401 (for the tests)
 
 STANDIN = ROOT / "tests" / "standin" / "server.py"
 # Schannel tells a body that ends with the connection from one cut short by

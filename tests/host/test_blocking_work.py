@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import HostTestCase, bin_dir, wait_until
+from harness import BUILD_VERSION, HostTestCase, bin_dir, wait_until
 
 NOBODY = 65534
 OFFLINE = {"code": "OFFLINE", "message": "เชื่อมต่อ server ไม่ได้ — ตรวจสอบอินเทอร์เน็ตแล้วลองใหม่", "success": False}
@@ -72,7 +72,7 @@ class ProcessLimit(unittest.TestCase):
                     self.assertTrue(line, f"the host ended instead of answering {cmd}")
                     return json.loads(line)
 
-                self.assertEqual(call(1, "app_version"), {"id": 1, "ok": "1.0.16"})
+                self.assertEqual(call(1, "app_version"), {"id": 1, "ok": BUILD_VERSION})
                 # From here on the system makes no thread or process for this
                 # user. Set by a process of the host's own user, which needs
                 # no right beyond that.
@@ -80,7 +80,7 @@ class ProcessLimit(unittest.TestCase):
                 self.assertEqual(call(2, "qv_get", path="/qv/games"), {"id": 2, "ok": OFFLINE})
                 self.assertEqual(call(3, "game_remote", updater="https://127.0.0.1:9/game.json"),
                                  {"id": 3, "error": "เชื่อมต่อ server ไม่ได้"})
-                self.assertEqual(call(4, "app_version"), {"id": 4, "ok": "1.0.16"})
+                self.assertEqual(call(4, "app_version"), {"id": 4, "ok": BUILD_VERSION})
             finally:
                 host.stdin.close()
                 self.assertEqual(host.wait(60), 0)

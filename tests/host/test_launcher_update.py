@@ -14,8 +14,8 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "standin"))
 
-from harness import (STALL_LIMIT_MS, STALL_SETTING, HostTestCase, QvHost, limit_memory, settings_for,  # noqa: E402
-                     skip_where_close_notify_is_unseen, wait_until)
+from harness import (BUILD_VERSION, OFFERED_VERSION, STALL_LIMIT_MS, STALL_SETTING, HostTestCase, QvHost, limit_memory, settings_for,  # noqa: E402
+                     later_patch, skip_where_close_notify_is_unseen, wait_until)
 from platforms import program_and_rest, split_windows_command_line  # noqa: E402
 from signing import make_key, sign  # noqa: E402
 
@@ -61,7 +61,7 @@ class LauncherUpdateTest(HostTestCase):
             spec["packages"] = {name: base64.b64encode(data).decode() for name, data in packages.items()}
         self.standin.post("/__control/launcher-update", spec)
 
-    def release(self, data, version="1.0.17", signed_for="1.0.17", name="pkg", secret_key=None, served=None):
+    def release(self, data, version=OFFERED_VERSION, signed_for=OFFERED_VERSION, name="pkg", secret_key=None, served=None):
         """Publishes `data` signed for `signed_for` (None: no version item)
         as the release `version`; `served` replaces the bytes sent."""
         comment = "timestamp:1765789200\tfile:" + name + ("" if signed_for is None else "\tversion:" + signed_for)
@@ -135,7 +135,7 @@ class LauncherUpdateTest(HostTestCase):
         self.assertNotIn("host://release-single-instance", [e["event"] for e in host.events],
                          "the single-instance lock stays with the running launcher")
         # Still running, nothing started and nothing left behind.
-        self.assertEqual(host.ok("app_version"), "1.0.16")
+        self.assertEqual(host.ok("app_version"), BUILD_VERSION)
         self.assertEqual(self.tmp_entries(host), [])
         self.assertFalse(self.record_file(host).exists())
 
@@ -144,10 +144,10 @@ class LauncherUpdateTest(HostTestCase):
     def test_check_offers_a_newer_release_with_its_own_request(self):
         host = self.host()
         answer = host.ok("launcher_update_check")
-        self.assertEqual(answer, {"current": "1.0.16", "notes": "แก้ไขข้อผิดพลาดเล็กน้อย", "version": "1.0.17"})
+        self.assertEqual(answer, {"current": BUILD_VERSION, "notes": "แก้ไขข้อผิดพลาดเล็กน้อย", "version": OFFERED_VERSION})
         self.assertEqual(list(answer), ["current", "notes", "version"])
         [request] = self.standin.requests(MANIFEST_PATH)
-        self.assertEqual(request["query"], "v=1.0.16")
+        self.assertEqual(request["query"], "v=" + BUILD_VERSION)
         self.assertEqual(request["headers"]["accept"], "application/json")
         self.assertTrue(request["headers"]["user-agent"].startswith("QV-GAME-updater/"), request["headers"])
 
@@ -157,25 +157,25 @@ class LauncherUpdateTest(HostTestCase):
         missing_platforms = ("none of the platforms `windows-x86_64-nsis`, `windows-x86_64` was found on the "
                              "response `platforms` object")
         cases = [
-            ("same version", {"version": "1.0.16", **pair}, None),
+            ("same version", {"version": BUILD_VERSION, **pair}, None),
             ("lower version", {"version": "1.0.3", **pair}, None),
-            ("pre-release of the running version", {"version": "1.0.16-rc.1", **pair}, None),
-            ("leading v, no notes", {"version": "v1.0.17", **pair},
-             {"current": "1.0.16", "notes": None, "version": "1.0.17"}),
+            ("pre-release of the running version", {"version": BUILD_VERSION + "-rc.1", **pair}, None),
+            ("leading v, no notes", {"version": "v" + OFFERED_VERSION, **pair},
+             {"current": BUILD_VERSION, "notes": None, "version": OFFERED_VERSION}),
             ("name for version", {"name": "2.0.0-beta.1", "notes": "n", **pair},
-             {"current": "1.0.16", "notes": "n", "version": "2.0.0-beta.1"}),
-            ("build part breaks the tie", {"version": "1.0.16+7", **pair},
-             {"current": "1.0.16", "notes": None, "version": "1.0.16+7"}),
-            ("only windows-x86_64", {"version": "1.0.17", "platforms": {"windows-x86_64": pair}},
-             {"current": "1.0.16", "notes": None, "version": "1.0.17"}),
-            ("bad date", {"version": "1.0.17", "pub_date": "15/12/2026", **pair},
+             {"current": BUILD_VERSION, "notes": "n", "version": "2.0.0-beta.1"}),
+            ("build part breaks the tie", {"version": BUILD_VERSION + "+7", **pair},
+             {"current": BUILD_VERSION, "notes": None, "version": BUILD_VERSION + "+7"}),
+            ("only windows-x86_64", {"version": OFFERED_VERSION, "platforms": {"windows-x86_64": pair}},
+             {"current": BUILD_VERSION, "notes": None, "version": OFFERED_VERSION}),
+            ("bad date", {"version": OFFERED_VERSION, "pub_date": "15/12/2026", **pair},
              "the `pub_date` field of the updater response is not an RFC 3339 date and time"),
             ("no entry for this launcher, even when not newer",
              {"version": "1.0.0", "platforms": {"darwin-aarch64": pair}}, missing_platforms),
-            ("no url", {"version": "1.0.17", "signature": "s"}, "the `url` field was not set on the updater response"),
-            ("no signature", {"version": "1.0.17", "url": url},
+            ("no url", {"version": OFFERED_VERSION, "signature": "s"}, "the `url` field was not set on the updater response"),
+            ("no signature", {"version": OFFERED_VERSION, "url": url},
              "the `signature` field was not set on the updater response"),
-            ("a key twice", '{"version":"1.0.17","version":"1.0.18","url":"%s","signature":"s"}' % url,
+            ("a key twice", '{"version":"%s","version":"%s","url":"%s","signature":"s"}' % (OFFERED_VERSION, later_patch(2), url),
              "the updater response holds a key twice"),
             ("not JSON", "<html>oops</html>", "the updater response is not valid JSON"),
         ]
@@ -200,7 +200,7 @@ class LauncherUpdateTest(HostTestCase):
         self.assertTrue(host.error("launcher_update_check").startswith("could not reach the update endpoint"))
         # A server that never answered leaves a remembered failure, not the
         # generic text.
-        self.assertEqual(host.ok("launcher_update_check")["version"], "1.0.17")
+        self.assertEqual(host.ok("launcher_update_check")["version"], OFFERED_VERSION)
 
     def test_check_ends_on_a_server_that_accepts_and_never_answers(self):
         with socket.socket() as listener:
@@ -228,20 +228,20 @@ class LauncherUpdateTest(HostTestCase):
 
     def test_an_endless_package_fails_the_install_alone(self):
         host = self.host()
-        self.assertEqual(host.ok("app_version"), "1.0.16")
+        self.assertEqual(host.ok("app_version"), BUILD_VERSION)
         limit_memory(self, host, 256)
         self.release(recording_installer(self.platform))
         self.standin.fault(PACKAGE_PATH + ".*", endless=True, times=1)
         self.assertEqual(host.error("launcher_update_install"),
                          DOWNLOAD_FAILED + "the update package is too large to hold in memory")
-        self.assertEqual(host.ok("app_version"), "1.0.16")
+        self.assertEqual(host.ok("app_version"), BUILD_VERSION)
         self.assertEqual(self.tmp_entries(host), [])
 
     # --- the install -----------------------------------------------------
 
     def test_install_without_a_newer_release_downloads_nothing(self):
         host = self.host()
-        self.publish({"version": "1.0.16", "url": "{base}" + PACKAGE_PATH + "x", "signature": "s"})
+        self.publish({"version": BUILD_VERSION, "url": "{base}" + PACKAGE_PATH + "x", "signature": "s"})
         self.assertIsNone(host.ok("launcher_update_install"))
         self.standin.fault(MANIFEST_PATH, status=204, body="", times=1)
         self.assertIsNone(host.ok("launcher_update_install"))
@@ -269,8 +269,8 @@ class LauncherUpdateTest(HostTestCase):
     def test_install_takes_the_first_platform_name(self):
         host = self.host()
         data = recording_installer(self.platform)
-        signature = sign(data, "version:1.0.17")
-        self.publish({"version": "1.0.17", "platforms": {
+        signature = sign(data, "version:" + OFFERED_VERSION)
+        self.publish({"version": OFFERED_VERSION, "platforms": {
             "windows-x86_64": {"url": "{base}" + PACKAGE_PATH + "missing", "signature": signature},
             "windows-x86_64-nsis": {"url": "{base}" + PACKAGE_PATH + "nsis", "signature": signature}}},
             {"nsis": data})
@@ -294,13 +294,14 @@ class LauncherUpdateTest(HostTestCase):
     def test_install_refuses_packages_that_fail_their_check(self):
         data = recording_installer(self.platform)
         other_key, _ = make_key(self.folder)
-        mismatch = ("The update was signed for version 1.0.18 but the update endpoint announced version 1.0.17. "
+        mismatch = (f"The update was signed for version {later_patch(2)} "
+                    f"but the update endpoint announced version {OFFERED_VERSION}. "
                     "The endpoint response may have been tampered with to force installing a different release.")
         cases = [
             ("altered after signing", dict(served=data + b"\n# extra\n"),
              DOWNLOAD_FAILED + "the signature does not match the file"),
             ("another key", dict(secret_key=other_key), DOWNLOAD_FAILED + "the signature was made with another key"),
-            ("signed for another version", dict(signed_for="1.0.18"), DOWNLOAD_FAILED + mismatch),
+            ("signed for another version", dict(signed_for=later_patch(2)), DOWNLOAD_FAILED + mismatch),
         ]
         host = self.host()
         for name, how, failure in cases:
@@ -335,7 +336,7 @@ class LauncherUpdateTest(HostTestCase):
                     data = archive.getvalue()
                 self.release(data)
                 self.assert_refused(host, failure, exact=failure != INSTALL_FAILED)
-        self.publish({"version": "1.0.17", "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
+        self.publish({"version": OFFERED_VERSION, "url": "{base}" + PACKAGE_PATH + "nowhere", "signature": "c2ln"})
         self.assert_refused(host, DOWNLOAD_FAILED + "`Download request failed with status: 404 Not Found`")
         self.release(recording_installer(self.platform, pieces=4)[0])
         # Without a length only the missing close_notify tells, not left to the signature.

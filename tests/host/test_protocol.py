@@ -5,6 +5,8 @@ import subprocess
 import tempfile
 import unittest
 
+from harness import BUILD_VERSION
+
 BIN = os.environ.get("QV_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 
 
@@ -44,8 +46,8 @@ class HostProtocol(unittest.TestCase):
         ], answers=5)
         self.assertEqual(code, 0)
         by_id = {json.dumps(line.get("id")): line for line in out}
-        self.assertEqual(by_id["1"], {"id": 1, "ok": "1.0.16"})
-        self.assertEqual(by_id['"two"'], {"id": "two", "ok": "1.0.16"})
+        self.assertEqual(by_id["1"], {"id": 1, "ok": BUILD_VERSION})
+        self.assertEqual(by_id['"two"'], {"id": "two", "ok": BUILD_VERSION})
         self.assertEqual(by_id["3"], {"id": 3, "error": "command no_such_command not found"})
         self.assertEqual(by_id["4"]["error"], "invalid args `path` for command `qv_get`: missing required key path")
         self.assertEqual(by_id["null"], {"id": None, "error": "qv-host: not a request"})
@@ -64,7 +66,7 @@ class HostProtocol(unittest.TestCase):
         self.assertEqual(out, [{"id": None, "error": "qv-host: not a request"},
                                {"id": None, "error": "qv-host: not a request"},
                                {"id": None, "error": "qv-host: request line too long"},
-                               {"id": 3, "ok": "1.0.16"}])
+                               {"id": 3, "ok": BUILD_VERSION}])
 
     def test_a_line_at_the_cap_and_a_last_line_without_newline_are_read(self):
         def request(call_id, size):
@@ -73,8 +75,8 @@ class HostProtocol(unittest.TestCase):
         cap = 4 * 1024 * 1024
         code, out, _ = run_host([], text=request(1, cap) + "\n" + request(2, cap + 1) + "\n" + request(3, 100))
         self.assertEqual(code, 0)
-        self.assertEqual(out, [{"id": 1, "ok": "1.0.16"}, {"id": None, "error": "qv-host: request line too long"},
-                               {"id": 3, "ok": "1.0.16"}])
+        self.assertEqual(out, [{"id": 1, "ok": BUILD_VERSION}, {"id": None, "error": "qv-host: request line too long"},
+                               {"id": 3, "ok": BUILD_VERSION}])
 
     def test_refuses_unknown_settings(self):
         code, out, err = run_host([], "--no-such-setting=1")

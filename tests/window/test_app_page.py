@@ -22,7 +22,7 @@ import subprocess
 import urllib.parse
 
 import window_harness
-from window_harness import DRAG_POINT, WINDOW, WindowPixels, launcher_pids, wait_until
+from window_harness import BUILD_VERSION, DRAG_POINT, WINDOW, WindowPixels, launcher_pids, wait_until
 
 # A frame of another origin, filling its box: on the user's click it runs
 # ACT; it tells its parent when it is ready, when it acted and which keys it
@@ -128,7 +128,7 @@ class AppPageOnly(window_harness.WindowTestCase):
         """The shell has decided whatever the page or a frame asked before:
         its messages are taken in order, and the driver waits for a load
         under way before it runs a script."""
-        self.assertEqual(self.wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+        self.assertEqual(self.wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": BUILD_VERSION})
 
     def assert_page_alive(self, what):
         self.assertEqual(self.wd.run(PAGE_ALIVE), ["qv://app/index.html", "yes", "complete", True], what)
@@ -158,7 +158,7 @@ class AppPageOnly(window_harness.WindowTestCase):
         with self.subTest("the page still calls the shell, and its frames still load"):
             self.add_frame("null")
             self.remove_added()
-            self.assertEqual(self.wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+            self.assertEqual(self.wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": BUILD_VERSION})
 
     def test_a_right_click_shows_no_navigation_menu(self):
         wd = self.wd

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import window_harness
-from window_harness import DRAG_POINT, SCREEN, WINDOW, launcher_pids, proc_stat, wait_until
+from window_harness import BUILD_VERSION, DRAG_POINT, SCREEN, WINDOW, launcher_pids, proc_stat, wait_until
 
 
 
@@ -90,7 +90,7 @@ class RealWindow(window_harness.WindowTestCase):
 
         with self.subTest("calls from the page get their answers, failures as plain text"):
             cases = [
-                ("app_version", {}, {"ok": "1.0.16"}),
+                ("app_version", {}, {"ok": BUILD_VERSION}),
                 ("no_such_command", {}, {"error": "command no_such_command not found"}),
                 ("App_Version", {}, {"error": "command App_Version not found"}),
                 ("test_emit", {"payload": 1},
@@ -107,7 +107,7 @@ class RealWindow(window_harness.WindowTestCase):
             r = wd.run_async("__SHELL__.core.invoke('qv_api', {path: '/qv/login',"
                              " body: {identifier: 'demo', password: 'not-the-password'}})")
             self.assertEqual(r.get("ok", {}).get("code"), "WRONG_LOGIN", r)
-            self.assertEqual(wd.run("return document.getElementById('appVersion').textContent"), "QV-GAME v1.0.16")
+            self.assertEqual(wd.run("return document.getElementById('appVersion').textContent"), "QV-GAME v" + BUILD_VERSION)
 
         with self.subTest("an event from a back-end thread reaches the page before the answer behind it"):
             got = wd.run_async(
@@ -159,7 +159,7 @@ class RealWindow(window_harness.WindowTestCase):
             # and that failed (the script's address has no host) leaves its
             # address there while the app's page stays shown.
             self.assertEqual(wd.run("return location.href"), "qv://app/index.html")
-            self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+            self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": BUILD_VERSION})
 
         with self.subTest("a frame of another origin cannot call the shell"):
             got = wd.run_async(
@@ -192,7 +192,7 @@ class RealWindow(window_harness.WindowTestCase):
                 wait_until("the press", lambda: wd.run("return window.__presses") == 1)
                 # The shell takes the page's messages in order: once this one
                 # is answered, the page has asked for the drag.
-                self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": "1.0.16"})
+                self.assertEqual(wd.run_async("__SHELL__.core.invoke('app_version', {})"), {"ok": BUILD_VERSION})
                 for step in range(1, 11):
                     pointer.move(x0 + point[0] - 10 * step, y0 + point[1] + 5 * step)
                 wait_until("the window to follow", lambda: self.x_window()[1][2:] == (x0 - 100, y0 + 50))

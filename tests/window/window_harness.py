@@ -32,7 +32,7 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "host"))
-from harness import proc_stat, wait_until  # noqa: E402,F401 (wait_until for the tests)
+from harness import BUILD_VERSION, proc_stat, wait_until  # noqa: E402,F401 (BUILD_VERSION and wait_until for the tests)
 
 SCREEN = (1920, 1080)
 # The launcher's window at its first start.

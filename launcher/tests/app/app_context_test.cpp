@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "support/test_env.h"
 
 namespace qv {
@@ -13,7 +14,7 @@ TEST(AppContext, CarriesTheWindowIdentityAndUpdaterOfThisBuild) {
   const AppContext ctx = build_app_context(EMBEDDED_ASSETS, settings);
 
   EXPECT_EQ(ctx.product_name, "QV-GAME");
-  EXPECT_EQ(ctx.version, "1.0.16");
+  EXPECT_EQ(ctx.version, QV_BUILD_VERSION);
   EXPECT_EQ(ctx.identifier, "com.vardel.qvgame");
   EXPECT_EQ(ctx.package.name, "qv-game");
   EXPECT_EQ(ctx.package.authors, "Vardel QV Team");

@@ -4,9 +4,10 @@
 
 #include <future>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
+#include "build_settings.h"
 #include "support/test_env.h"
 
 namespace qv {
@@ -137,7 +138,7 @@ TEST(Dispatch, NamesAreExactAndAppVersionAnswersTheBuildsVersion) {
   EXPECT_EQ(command_not_found("x").message, "command x not found");
   const Outcome version = call("app_version", R"({"ignored":true})");
   ASSERT_TRUE(version.handled && *version.answer);
-  EXPECT_EQ(to_text(**version.answer), "\"1.0.16\"");
+  EXPECT_EQ(to_text(**version.answer), "\"" QV_BUILD_VERSION "\"");
 }
 
 TEST(Dispatch, DuplicateKeysInsideItemsAreNoticed) {

@@ -4,8 +4,9 @@
 At start one package is made: an "installer" script that records how it was
 started into $HOME/qv-installer.args (its arguments, each ended by a NUL
 byte) and $HOME/qv-installer.fds ("<descriptor> <where it leads>" for each
-open descriptor, one a line), and is signed with keys/updater.key for version 1.0.17.
-The default manifest offers 1.0.17 with it as "windows-x86_64".
+open descriptor, one a line), and is signed with keys/updater.key for the
+version after the build's (versions.OFFERED_VERSION). The default manifest
+offers that version with it as "windows-x86_64".
 
 Tests change both through the control route (never recorded):
     POST /__control/launcher-update {"manifest": <JSON value, or a text sent
@@ -19,8 +20,9 @@ import json
 
 from signing import sign
 from standin import Reply, failure, ok, on_start, route
+from versions import OFFERED_VERSION
 
-INSTALLER_NAME = "QV-GAME_1.0.17_x64-setup"
+INSTALLER_NAME = f"QV-GAME_{OFFERED_VERSION}_x64-setup"
 
 RECORDING_INSTALLER = b"""#!/bin/sh
 # The launcher's stand-in installer: records how it was started, then ends.
@@ -45,10 +47,10 @@ def _with_base(value, base):
 
 @on_start
 def _make_default_release(server):
-    signature = sign(RECORDING_INSTALLER, "timestamp:1765789200\tfile:" + INSTALLER_NAME + "\tversion:1.0.17")
+    signature = sign(RECORDING_INSTALLER, "timestamp:1765789200\tfile:" + INSTALLER_NAME + "\tversion:" + OFFERED_VERSION)
     server.state["launcher_packages"] = {INSTALLER_NAME: RECORDING_INSTALLER}
     server.state["launcher_manifest"] = {
-        "version": "1.0.17",
+        "version": OFFERED_VERSION,
         "notes": "แก้ไขข้อผิดพลาดเล็กน้อย",
         "pub_date": "2026-12-15T09:00:00Z",
         "platforms": {"windows-x86_64": {"url": "{base}/files/QV-GAME/packages/" + INSTALLER_NAME,
