@@ -23,15 +23,19 @@ build-win: build
 
 # Each run of the Windows tests starts from fresh Wine prefixes, both made
 # by scripts/wine-prefix: the module tests' (made again here), and the
-# command tests' template, which their first fixture makes again.
+# command tests' template, which their first fixture makes again. Whatever
+# the Windows ctest answers, the tests that were run again are listed, the
+# module tests' wineserver is ended, and ctest's exit status is make's.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) build-win
 	./scripts/wine-prefix --afresh $(WIN_BUILD)/wine-prefix
 	rm -f $(WIN_BUILD)/retried-failures.log
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	@if [ -s $(WIN_BUILD)/retried-failures.log ]; then \
-	  echo "Windows tests that failed once and passed when run again:"; cat $(WIN_BUILD)/retried-failures.log; fi
+	@status=0; (cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600) || status=$$?; \
+	if [ -s $(WIN_BUILD)/retried-failures.log ]; then \
+	  echo "Windows tests that failed once and passed when run again:"; cat $(WIN_BUILD)/retried-failures.log; fi; \
+	./scripts/wine-prefix --end $(WIN_BUILD)/wine-prefix; \
+	exit $$status
 
 run: build
 	./scripts/run-launcher $(BUILD)
