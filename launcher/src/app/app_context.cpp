@@ -1,50 +1,20 @@
 #include "app/app_context.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "core/app_identity.h"
 
 namespace qv {
 namespace {
 
-// One name per operation, "<area>:<operation>".
-void add_area(std::vector<std::string>& out, std::string_view area, std::initializer_list<std::string_view> operations) {
-  for (std::string_view op : operations) out.push_back(std::string(area) + ":" + std::string(op));
-}
-
+// The shell operations the page's script may call, "<area>:<operation>":
+// what the page uses (its title bar, drag area, idle mode, events and
+// links), and the exit and restart the shell's process object offers. The
+// shell has no other operations, so a wider grant would name nothing.
 std::vector<std::string> main_window_operations() {
-  std::vector<std::string> ops;
-  add_area(ops, "window",
-           {"close", "minimize", "toggle-maximize", "unminimize", "set-focus", "show", "start-dragging",
-            "internal-toggle-maximize", "activity-name", "available-monitors", "current-monitor",
-            "cursor-position", "get-all-windows", "inner-position", "inner-size", "is-always-on-top",
-            "is-closable", "is-decorated", "is-enabled", "is-focused", "is-fullscreen", "is-maximizable",
-            "is-maximized", "is-minimizable", "is-minimized", "is-resizable", "is-visible",
-            "monitor-from-point", "outer-position", "outer-size", "primary-monitor", "scale-factor",
-            "scene-identifier", "theme", "title"});
-  add_area(ops, "event", {"emit", "emit-to", "listen", "unlisten"});
-  add_area(ops, "app",
-           {"name", "version", "identifier", "bundle-type", "shell-version", "supports-multiple-windows",
-            "register-listener", "remove-listener"});
-  add_area(ops, "webview", {"get-all-webviews", "webview-position", "webview-size", "internal-toggle-devtools"});
-  add_area(ops, "opener", {"open-url", "reveal-item-in-dir"});
-  add_area(ops, "process", {"exit", "restart"});
-  add_area(ops, "updater", {"check", "download", "install", "download-and-install"});
-  add_area(ops, "path",
-           {"basename", "dirname", "extname", "is-absolute", "join", "normalize", "resolve", "resolve-directory"});
-  add_area(ops, "image", {"new", "from-bytes", "from-path", "rgba", "size"});
-  add_area(ops, "menu",
-           {"new", "append", "prepend", "insert", "remove", "remove-at", "items", "get", "popup",
-            "create-default", "set-as-app-menu", "set-as-window-menu", "text", "set-text", "is-enabled",
-            "set-enabled", "set-accelerator", "set-as-windows-menu-for-nsapp", "set-as-help-menu-for-nsapp",
-            "is-checked", "set-checked", "set-icon"});
-  add_area(ops, "tray",
-           {"new", "get-by-id", "remove-by-id", "set-icon", "set-menu", "set-tooltip", "set-title",
-            "set-visible", "set-temp-dir-path", "set-icon-as-template", "set-show-menu-on-left-click",
-            "get-rect"});
-  add_area(ops, "resources", {"close"});
-  return ops;
+  return {"window:close",        "window:minimize",    "window:toggle-maximize", "window:internal-toggle-maximize",
+          "window:is-maximized", "window:is-minimized", "window:start-dragging", "event:listen",
+          "event:unlisten",      "opener:open-url",    "process:exit",           "process:restart"};
 }
 
 }  // namespace

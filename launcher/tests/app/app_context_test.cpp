@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "build_settings.h"
 #include "support/test_env.h"
 
@@ -41,13 +44,12 @@ TEST(AppContext, GrantsTheMainWindowWhatThePageUsesAndNoMore) {
   const AppContext ctx = build_app_context(EMBEDDED_ASSETS, compiled_settings());
   const PermissionGrant& g = ctx.permissions;
   EXPECT_EQ(g.window_label, "main");
-  EXPECT_EQ(g.allowed.size(), 107u);
-  for (const char* op : {"window:minimize", "window:toggle-maximize", "window:close", "window:is-maximized",
-                         "window:is-minimized", "window:start-dragging", "window:internal-toggle-maximize",
-                         "event:listen", "event:unlisten", "opener:open-url", "process:exit", "process:restart"}) {
-    SCOPED_TRACE(op);
-    EXPECT_TRUE(g.allows(op));
-  }
+  // The operations the shell's bridge offers the page, and only those.
+  EXPECT_EQ(std::set<std::string>(g.allowed.begin(), g.allowed.end()),
+            (std::set<std::string>{"window:minimize", "window:toggle-maximize", "window:close", "window:is-maximized",
+                                   "window:is-minimized", "window:start-dragging", "window:internal-toggle-maximize",
+                                   "event:listen", "event:unlisten", "opener:open-url", "process:exit",
+                                   "process:restart"}));
   for (const char* op : {"window:set-title", "window:set-size", "window:set-decorations", "opener:open-path", ""}) {
     SCOPED_TRACE(op);
     EXPECT_FALSE(g.allows(op));

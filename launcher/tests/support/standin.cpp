@@ -15,7 +15,6 @@ Standin::Standin(const std::filesystem::path& folder, const std::vector<std::fil
   if (!info || !info->is_object()) give_up("stand-in", "no start line");
   port_ = info->value("port", 0);
   base_ = info->value("base", "");
-  api_base_ = info->value("api_base", "");
   ca_file_ = info->value("ca_file", "");
   HttpOptions options;
   options.ca_file = ca_file_;

@@ -30,7 +30,6 @@ class Standin {
   Standin& operator=(const Standin&) = delete;
 
   const std::string& base() const { return base_; }          // "https://127.0.0.1:<port>" (Wine: localhost)
-  const std::string& api_base() const { return api_base_; }  // base() + "/api"
   const std::string& ca_file() const { return ca_file_; }
   int port() const { return port_; }
 
@@ -49,7 +48,7 @@ class Standin {
 
   long pid_ = -1;
   int stdin_fd_ = -1;
-  std::string base_, api_base_, ca_file_;
+  std::string base_, ca_file_;
   int port_ = 0;
   std::unique_ptr<HttpClient> client_;
 };
