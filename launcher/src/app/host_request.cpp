@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/dispatch.h"
+#include "core/answer_line.h"
 
 namespace qv {
 
@@ -20,8 +21,7 @@ std::optional<HostRequest> read_host_request(std::string_view line) {
 
 ordered_json host_answer_line(const ordered_json& id, const Answer& answer) {
   ordered_json line{{"id", id}};
-  if (answer) line["ok"] = *answer;
-  else line["error"] = answer.failure().message;
+  put_answer(line, answer);
   return line;
 }
 

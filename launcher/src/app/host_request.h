@@ -24,7 +24,7 @@ struct HostRequest {
 // object with a text "cmd".
 std::optional<HostRequest> read_host_request(std::string_view line);
 
-// {"id":<id>,"ok":<result>} or {"id":<id>,"error":"<text>"}.
+// {"id":<id>} followed by the answer as core/answer_line.h writes it.
 ordered_json host_answer_line(const ordered_json& id, const Answer& answer);
 
 }  // namespace qv

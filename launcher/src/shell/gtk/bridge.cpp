@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/answer_line.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/drag.h"
 #include "shell/gtk/main_queue.h"
@@ -34,8 +35,7 @@ class PageReply {
   void send(const Result<ordered_json>& answer) {
     if (std::exchange(sent_, true)) return;
     ordered_json body;
-    if (answer) body["ok"] = *answer;
-    else body["error"] = answer.failure().message;
+    put_answer(body, answer);
     const std::string text = to_text(body);
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
