@@ -59,11 +59,10 @@ Task<Answer> qv_discord_login(const CommandContext& ctx) {
 
   // Named, not a temporary in the co_await: see install_game.
   auto open_browser = [url] { return platform::open_url_in_browser(url); };
-  const auto opened_browser = co_await run_blocking(open_browser);
-  if (!opened_browser) co_return opened_browser.failure();
+  const auto opened_browser = unpooled(co_await run_blocking(open_browser), "เปิดเบราว์เซอร์ไม่ได้: ");
   // Nothing waits yet: the listener closes as the command ends, and the slot
   // of the cancel handle is left as it was.
-  if (!*opened_browser) co_return fail("เปิดเบราว์เซอร์ไม่ได้: " + opened_browser->failure().message);
+  if (!opened_browser) co_return opened_browser.failure();
 
   auto handle = listener->cancel_handle();
   const std::uint64_t own_handle = handle->id();

@@ -148,13 +148,11 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
   emit_progress(ctx.host, game, InstallPhase::install, 0, 0);
 
   auto run = [path] { return run_installer_silently(path); };  // named: see make_folder
-  const Result<Result<int>> job = co_await run_blocking(run);
+  const Result<int> ran = unpooled(co_await run_blocking(run), "เปิดตัวติดตั้งไม่ได้: ");
   // Whether it ran or could not be started: a file that stayed would only
   // hold the disk (a retry downloads afresh).
   (void)platform::remove_file(path);
-  if (!job) co_return job.failure();  // the pool could not run it: the system's text alone
-  const Result<int>& ran = *job;
-  if (!ran) co_return fail("เปิดตัวติดตั้งไม่ได้: " + ran.failure().message);
+  if (!ran) co_return ran.failure();
   if (*ran != 0) co_return fail("ติดตั้งไม่สำเร็จ (รหัส " + std::to_string(static_cast<std::int32_t>(*ran)) + ")");
 
   remove_game_shortcuts(request.product_name);

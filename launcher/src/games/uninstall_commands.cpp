@@ -34,10 +34,8 @@ Task<Answer> game_uninstall(const CommandContext&, std::string product_name, std
   if (game.running) co_return fail("ปิดเกมก่อนแล้วค่อยถอนการติดตั้ง");
   if (!game.uninstaller) co_return fail("ไม่พบตัวถอนการติดตั้ง");
   auto job = [path = *game.uninstaller] { return run_uninstaller_silently(path); };
-  const Result<Result<int>> pooled = co_await run_blocking(std::move(job));
-  if (!pooled) co_return pooled.failure();  // the pool could not run it: the system's text alone
-  const Result<int>& ran = *pooled;
-  if (!ran) co_return fail("เปิดตัวถอนการติดตั้งไม่ได้: " + ran.failure().message);
+  const Result<int> ran = unpooled(co_await run_blocking(std::move(job)), "เปิดตัวถอนการติดตั้งไม่ได้: ");
+  if (!ran) co_return ran.failure();
   if (*ran != 0) co_return fail("ถอนการติดตั้งไม่สำเร็จ");
   co_await wait_for_entry_to_go(product_name);
   co_return to_json(local_game_info(product_name, exe));

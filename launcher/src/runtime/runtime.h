@@ -10,6 +10,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -89,6 +91,18 @@ auto run_blocking_on(BlockingPool& pool, F work) -> Task<Result<std::invoke_resu
 template <class F>
 auto run_blocking(F work) -> Task<Result<std::invoke_result_t<F&>>> {
   co_return co_await run_blocking_on(blocking_pool(), std::move(work));
+}
+
+// The one way to read what run_blocking gives for work that answers a
+// Result itself: a single Result. When the pool could not run the work, the
+// pool's text alone; when the work failed, its text after `prefix` (the
+// caller's wording, "could not start …: "). A plain function, applied to the
+// awaited value: `unpooled(co_await run_blocking(work), "…: ")`.
+template <class T>
+Result<T> unpooled(Result<Result<T>> pooled, std::string_view prefix = {}) {
+  if (!pooled) return pooled.failure();
+  if (!*pooled) return fail(std::string(prefix) + pooled->failure().message);
+  return std::move(*pooled);
 }
 
 }  // namespace qv

@@ -44,12 +44,6 @@ Answer install_now(const Settings& settings, Host& host) {
   return fail("ติดตั้งอัปเดตไม่สำเร็จ: " + installed.failure().message);
 }
 
-// A job the pool cannot run fails the command with the system's text.
-Answer unpooled(Result<Answer> pooled) {
-  if (!pooled) return pooled.failure();
-  return std::move(*pooled);
-}
-
 }  // namespace
 
 Task<Answer> launcher_update_check(const CommandContext& ctx) {
