@@ -4,7 +4,8 @@
 // Each reads the game's state afresh (its Uninstall entry, the process
 // list); nothing about a game is kept between calls. A LocalGame answer is
 // the record of games/local_state.h. Immediate commands run on the main
-// thread; tasks are coroutines on the runtime, several at once.
+// thread; tasks are coroutines on the runtime, several at once. Defined in
+// games/commands.cpp, but for game_install.
 #pragma once
 
 #include <optional>
@@ -45,8 +46,9 @@ Task<Answer> game_close(const CommandContext& ctx, std::string product_name, std
 Task<Answer> game_remote(const CommandContext& ctx, std::string updater);
 
 // Task. Installs or updates the game from its signed release, with
-// "qv://progress" events, and answers its new LocalGame; the steps and
-// their failure texts are those of install_game (games/install.h).
+// "qv://progress" events, and answers its new LocalGame. Its steps and their
+// failure texts are in games/install.h; it is defined in games/install.cpp,
+// beside them, the one body outside games/commands.cpp.
 Task<Answer> game_install(const CommandContext& ctx, InstallRequest request);
 
 // Task. Runs the game's uninstaller with "/S" on the blocking pool, then

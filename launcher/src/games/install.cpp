@@ -114,7 +114,7 @@ Result<int> run_installer_silently(const std::string& path) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
+Task<Answer> game_install(const CommandContext& ctx, InstallRequest request) {
   std::optional<InstallGuard> guard = admit_install(request.game_id);
   if (!guard) co_return fail("กำลังติดตั้งเกมนี้อยู่แล้ว");
   const std::string& game = request.game_id;

@@ -1,4 +1,5 @@
-// games/install.h — installing or updating one game from its signed release.
+// games/install.h — installing or updating one game from its signed release
+// (the steps of game_install).
 // Runtime: a task per install; several games may install at once, one game
 // only once at a time.
 //
@@ -28,9 +29,9 @@
 
 namespace qv {
 
-// The whole install; the answer is the game's LocalGame. No progress event
-// follows a failure.
-Task<Answer> install_game(const CommandContext& ctx, InstallRequest request);
+// The whole install is the page command game_install itself (declared in
+// games/commands.h, defined in install.cpp beside its steps); the answer is
+// the game's LocalGame. No progress event follows a failure.
 
 // The downloaded installer (with its minisign FileHash digest) checked
 // against the game's key and the release's signature (both base64 of a
