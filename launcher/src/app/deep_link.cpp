@@ -83,9 +83,4 @@ std::optional<DeepLinkPayload> take_deep_link() {
   return std::exchange(pending.link, std::nullopt);
 }
 
-Answer deep_link_take(const CommandContext&) {
-  if (auto link = take_deep_link()) return to_json(*link);
-  return ordered_json(nullptr);
-}
-
 }  // namespace qv

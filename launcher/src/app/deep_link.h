@@ -3,7 +3,8 @@
 //
 // The grammar is pure (any thread). PENDING_DEEP_LINK holds the newest link
 // the page has not taken yet; it is stored and taken on the main thread only
-// (the setup step, the second-instance callback, `deep_link_take`).
+// (the setup step, the second-instance callback, `deep_link_take` of
+// app/commands.h).
 #pragma once
 
 #include <optional>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "core/json.h"
-#include "runtime/host.h"
 
 namespace qv {
 
@@ -39,8 +39,5 @@ std::optional<DeepLinkPayload> parse_link(const std::vector<std::string>& args);
 void keep_deep_link(DeepLinkPayload link);
 // Takes the held link out, leaving PENDING_DEEP_LINK empty.
 std::optional<DeepLinkPayload> take_deep_link();
-
-// The page command: the held DeepLinkPayload, or null; the slot is left empty.
-Answer deep_link_take(const CommandContext& ctx);
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 
 #include "api/commands.h"
 #include "app/args.h"
-#include "app/deep_link.h"
+#include "app/commands.h"
 #include "files/commands.h"
 #include "games/commands.h"
 #include "update/commands.h"
@@ -99,13 +99,13 @@ Task<Answer> read_download_files(const CommandContext& ctx, ArgReader& a, const 
   co_return co_await download_files(ctx, std::move(game), std::move(items));
 }
 
-Task<Answer> read_discord_login(const CommandContext& ctx, ArgReader&, const Call&) {
+Task<Answer> read_qv_discord_login(const CommandContext& ctx, ArgReader&, const Call&) {
   co_return co_await qv_discord_login(ctx);
 }
-Task<Answer> read_update_check(const CommandContext& ctx, ArgReader&, const Call&) {
+Task<Answer> read_launcher_update_check(const CommandContext& ctx, ArgReader&, const Call&) {
   co_return co_await launcher_update_check(ctx);
 }
-Task<Answer> read_update_install(const CommandContext& ctx, ArgReader&, const Call&) {
+Task<Answer> read_launcher_update_install(const CommandContext& ctx, ArgReader&, const Call&) {
   co_return co_await launcher_update_install(ctx);
 }
 
@@ -129,37 +129,45 @@ Answer read_reveal_path(const CommandContext& ctx, ArgReader& a, const Call&) {
   return reveal_path(ctx, std::move(path));
 }
 
-Answer read_hide_shortcuts(const CommandContext& ctx, ArgReader& a, const Call&) {
+Answer read_games_hide_shortcuts(const CommandContext& ctx, ArgReader& a, const Call&) {
   auto names = a.text_list("productNames");
   QV_READ_OR_FAIL(a);
   return games_hide_shortcuts(ctx, std::move(names));
 }
 
-Answer read_discord_cancel(const CommandContext& ctx, ArgReader&, const Call&) { return qv_discord_cancel(ctx); }
+Answer read_qv_discord_cancel(const CommandContext& ctx, ArgReader&, const Call&) { return qv_discord_cancel(ctx); }
 Answer read_app_version(const CommandContext& ctx, ArgReader&, const Call&) { return app_version(ctx); }
-Answer read_has_session(const CommandContext& ctx, ArgReader&, const Call&) { return qv_has_session(ctx); }
+Answer read_qv_has_session(const CommandContext& ctx, ArgReader&, const Call&) { return qv_has_session(ctx); }
 Answer read_deep_link_take(const CommandContext& ctx, ArgReader&, const Call&) { return deep_link_take(ctx); }
 
+// A row names its command once: the reader is always read_<command>, in the
+// place of its kind, so a row cannot pair a name with another's reader.
+#define QV_IMMEDIATE(command, reach) Command{#command, read_##command, nullptr, Reach::reach}
+#define QV_TASK(command, reach) Command{#command, nullptr, read_##command, Reach::reach}
+
 constexpr auto COMMANDS = std::to_array<Command>({
-    {"qv_api", nullptr, read_qv_api, Reach::server},
-    {"qv_get", nullptr, read_qv_get, Reach::server},
-    {"qv_has_session", read_has_session, nullptr, Reach::this_machine},
-    {"qv_discord_login", nullptr, read_discord_login, Reach::server},
-    {"qv_discord_cancel", read_discord_cancel, nullptr, Reach::this_machine},
-    {"game_local", read_game_local, nullptr, Reach::this_machine},
-    {"game_launch", read_game_launch, nullptr, Reach::installed_games},
-    {"game_close", nullptr, read_game_close, Reach::installed_games},
-    {"game_remote", nullptr, read_game_remote, Reach::server},
-    {"game_install", nullptr, read_game_install, Reach::server},
-    {"game_uninstall", nullptr, read_game_uninstall, Reach::installed_games},
-    {"games_hide_shortcuts", read_hide_shortcuts, nullptr, Reach::this_machine},
-    {"download_files", nullptr, read_download_files, Reach::server},
-    {"reveal_path", read_reveal_path, nullptr, Reach::desktop},
-    {"app_version", read_app_version, nullptr, Reach::this_machine},
-    {"deep_link_take", read_deep_link_take, nullptr, Reach::this_machine},
-    {"launcher_update_check", nullptr, read_update_check, Reach::server},
-    {"launcher_update_install", nullptr, read_update_install, Reach::server},
+    QV_TASK(qv_api, server),
+    QV_TASK(qv_get, server),
+    QV_IMMEDIATE(qv_has_session, this_machine),
+    QV_TASK(qv_discord_login, server),
+    QV_IMMEDIATE(qv_discord_cancel, this_machine),
+    QV_IMMEDIATE(game_local, this_machine),
+    QV_IMMEDIATE(game_launch, installed_games),
+    QV_TASK(game_close, installed_games),
+    QV_TASK(game_remote, server),
+    QV_TASK(game_install, server),
+    QV_TASK(game_uninstall, installed_games),
+    QV_IMMEDIATE(games_hide_shortcuts, this_machine),
+    QV_TASK(download_files, server),
+    QV_IMMEDIATE(reveal_path, desktop),
+    QV_IMMEDIATE(app_version, this_machine),
+    QV_IMMEDIATE(deep_link_take, this_machine),
+    QV_TASK(launcher_update_check, server),
+    QV_TASK(launcher_update_install, server),
 });
+
+#undef QV_IMMEDIATE
+#undef QV_TASK
 
 // A row with both bodies would run one of them silently; a row with neither
 // would crash on its first call.
@@ -183,8 +191,6 @@ Task<void> run_task(const CommandContext& ctx, TaskBody body, std::shared_ptr<Ca
 Failure command_not_found(std::string_view name) {
   return fail("command " + std::string(name) + " not found");
 }
-
-Answer app_version(const CommandContext& ctx) { return ordered_json(ctx.settings.version); }
 
 JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view member) {
   JsonWithDuplicates out{json::object(), {}};

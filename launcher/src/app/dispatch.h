@@ -61,7 +61,4 @@ bool dispatch_command(const CommandContext& ctx, std::string_view name, JsonWith
 // empty object) with the duplicates noted under it.
 JsonWithDuplicates arguments_of(JsonWithDuplicates request, std::string_view member);
 
-// The version the app_version command answers.
-Answer app_version(const CommandContext& ctx);
-
 }  // namespace qv
