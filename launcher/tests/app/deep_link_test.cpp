@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/instance.h"
+#include "app/second_instance.h"
 #include "core/settings.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/args.h"
-#include "app/instance.h"
+#include "app/setup.h"
 #include "runtime/runtime.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "app/instance.h"
+#include "app/setup.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/instance.h"
+#include "app/setup.h"
 
 #include "app/deep_link.h"
 #include "platform/executable.h"
@@ -17,14 +17,6 @@ void app_setup(const std::vector<std::string>& args) {
   // it, and the launcher runs on.
   (void)platform::start_detached_thread(register_url_scheme);
   if (auto link = parse_link(args)) keep_deep_link(std::move(*link));
-}
-
-void on_second_instance(Host& host, const std::vector<std::string>& args, const std::string&) {
-  host.bring_window_forward();
-  auto link = parse_link(args);
-  if (!link) return;
-  keep_deep_link(std::move(*link));
-  host.emit("qv://deep-link", nullptr);
 }
 
 }  // namespace qv
