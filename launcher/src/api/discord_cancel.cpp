@@ -10,7 +10,7 @@ struct Slot {
   std::unique_ptr<CancelHandle> handle;
 };
 
-Slot& discord_cancel() {
+Slot& DISCORD_CANCEL() {
   static Slot* const slot = new Slot();  // never destroyed
   return *slot;
 }
@@ -20,8 +20,8 @@ Slot& discord_cancel() {
 void put_discord_cancel(std::unique_ptr<CancelHandle> handle) {
   std::unique_ptr<CancelHandle> dropped;
   {
-    std::lock_guard lock(discord_cancel().mutex);
-    dropped = std::exchange(discord_cancel().handle, std::move(handle));
+    std::lock_guard lock(DISCORD_CANCEL().mutex);
+    dropped = std::exchange(DISCORD_CANCEL().handle, std::move(handle));
   }
   // Dropped outside the lock: waking only posts, but nothing need run under it.
 }
@@ -29,16 +29,16 @@ void put_discord_cancel(std::unique_ptr<CancelHandle> handle) {
 void fire_discord_cancel() {
   std::unique_ptr<CancelHandle> taken;
   {
-    std::lock_guard lock(discord_cancel().mutex);
-    taken = std::move(discord_cancel().handle);
+    std::lock_guard lock(DISCORD_CANCEL().mutex);
+    taken = std::move(DISCORD_CANCEL().handle);
   }
   if (taken) taken->fire();
 }
 
 void clear_discord_cancel(std::uint64_t own_id) {
   std::unique_ptr<CancelHandle> dropped;
-  std::lock_guard lock(discord_cancel().mutex);
-  if (discord_cancel().handle && discord_cancel().handle->id() == own_id) dropped = std::move(discord_cancel().handle);
+  std::lock_guard lock(DISCORD_CANCEL().mutex);
+  if (DISCORD_CANCEL().handle && DISCORD_CANCEL().handle->id() == own_id) dropped = std::move(DISCORD_CANCEL().handle);
 }
 
 }  // namespace qv

@@ -13,7 +13,7 @@ struct InstallsInProgress {
 };
 
 // Never destroyed: a worker may still end an install while the process exits.
-InstallsInProgress& installs_in_progress() {
+InstallsInProgress& INSTALLS_IN_PROGRESS() {
   static auto* value = new InstallsInProgress;
   return *value;
 }
@@ -21,14 +21,14 @@ InstallsInProgress& installs_in_progress() {
 }  // namespace
 
 std::optional<InstallGuard> admit_install(std::string game_id) {
-  auto& set = installs_in_progress();
+  auto& set = INSTALLS_IN_PROGRESS();
   std::lock_guard lock(set.mutex);
   if (!set.game_ids.insert(game_id).second) return std::nullopt;
   return InstallGuard(std::move(game_id));
 }
 
 bool is_installing(std::string_view game_id) {
-  auto& set = installs_in_progress();
+  auto& set = INSTALLS_IN_PROGRESS();
   std::lock_guard lock(set.mutex);
   return set.game_ids.contains(game_id);
 }
@@ -40,14 +40,14 @@ InstallGuard::InstallGuard(InstallGuard&& other) noexcept
 
 InstallGuard::~InstallGuard() {
   if (!owned_) return;
-  auto& set = installs_in_progress();
+  auto& set = INSTALLS_IN_PROGRESS();
   std::lock_guard lock(set.mutex);
   set.game_ids.erase(game_id_);
   if (file_name_) set.file_names.erase(*file_name_);
 }
 
 std::string InstallGuard::reserve_file_name(const std::string& wanted) {
-  auto& set = installs_in_progress();
+  auto& set = INSTALLS_IN_PROGRESS();
   std::lock_guard lock(set.mutex);
   if (file_name_) set.file_names.erase(*file_name_);
   const std::size_t dot = wanted.rfind('.');
