@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   auto request = qv::read_host_request(line);
   if (!request) {
-    (void)qv::to_text(qv::ordered_json{{"id", nullptr}, {"error", qv::kNotARequest}});
+    (void)qv::to_text(qv::ordered_json{{"id", nullptr}, {"error", qv::NOT_A_REQUEST}});
     return 0;
   }
   const qv::ordered_json id = request->id;

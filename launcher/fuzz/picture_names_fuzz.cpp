@@ -48,8 +48,8 @@ void check_picture_names(const std::vector<std::string_view>& parts, qv::NameLim
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = qv::fuzz::split_input(data, size, '\0', 3);
-  check_picture_names(parts, qv::kLinuxNameLimit);
-  check_picture_names(parts, qv::kWindowsNameLimit);
+  check_picture_names(parts, qv::LINUX_NAME_LIMIT);
+  check_picture_names(parts, qv::WINDOWS_NAME_LIMIT);
 
   if (const auto inside = qv::path_inside(parts[2], "/home/u/Downloads/QV-GAME")) {
     QV_FUZZ_CHECK(inside->starts_with("/home/u/Downloads/QV-GAME"));

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (line.empty()) continue;
     auto request = qv::read_host_request(line);
     if (!request) {
-      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", qv::kNotARequest}});
+      host.write_line(qv::ordered_json{{"id", nullptr}, {"error", qv::NOT_A_REQUEST}});
       continue;
     }
     const qv::ordered_json id = request->id;

@@ -13,7 +13,7 @@
 namespace qv::platform {
 namespace {
 
-constexpr const char* kNotFound = "ERROR: The system was unable to find the specified registry key or value.";
+constexpr const char* NOT_FOUND_TEXT = "ERROR: The system was unable to find the specified registry key or value.";
 
 struct Options {
   std::string operation;
@@ -39,20 +39,20 @@ struct TypeName {
   const char* name;
   std::uint32_t type;
 };
-constexpr TypeName kTypes[] = {
+constexpr TypeName VALUE_TYPES[] = {
     {"REG_NONE", reg_type::none},         {"REG_SZ", reg_type::sz},       {"REG_EXPAND_SZ", reg_type::expand_sz},
     {"REG_BINARY", reg_type::binary},     {"REG_DWORD", reg_type::dword}, {"REG_DWORD_BIG_ENDIAN", reg_type::dword_big_endian},
     {"REG_MULTI_SZ", reg_type::multi_sz}, {"REG_QWORD", reg_type::qword},
 };
 
 std::optional<std::uint32_t> type_from_name(const std::string& name) {
-  for (const auto& t : kTypes)
+  for (const auto& t : VALUE_TYPES)
     if (upper_ascii(name) == t.name) return t.type;
   return std::nullopt;
 }
 
 std::string name_of_type(std::uint32_t type) {
-  for (const auto& t : kTypes)
+  for (const auto& t : VALUE_TYPES)
     if (t.type == type) return t.name;
   return "REG_TYPE_" + std::to_string(type);
 }
@@ -203,7 +203,7 @@ bool confirmed(std::istream& in, std::ostream& out, const std::string& question)
 
 int report(const Result<Unit>& done, std::ostream& out, std::ostream& err) {
   if (!done) {
-    err << (done.failure().message == "not found" ? std::string(kNotFound) : "ERROR: " + done.failure().message) << "\n";
+    err << (done.failure().message == "not found" ? std::string(NOT_FOUND_TEXT) : "ERROR: " + done.failure().message) << "\n";
     return 1;
   }
   out << "The operation completed successfully.\n";
@@ -236,7 +236,7 @@ int run_delete(const Options& o, std::istream& in, std::ostream& out, std::ostre
   const HiveContent content = load_hive(o.hive);
   const StoredKey* key = find_key(content, o.key);
   if (key == nullptr || (o.value_name && !find_value(*key, *o.value_name))) {
-    err << kNotFound << "\n";
+    err << NOT_FOUND_TEXT << "\n";
     return 1;
   }
   const std::string what = o.value_name ? "the registry value " + (o.value_name->empty() ? std::string("(Default)") : *o.value_name)
@@ -260,7 +260,7 @@ int run_query(const Options& o, std::ostream& out, std::ostream& err) {
   const HiveContent content = load_hive(o.hive);
   const StoredKey* key = find_key(content, o.key);
   if (key == nullptr) {
-    err << kNotFound << "\n";
+    err << NOT_FOUND_TEXT << "\n";
     return 1;
   }
   const std::string title = std::string(hive_title(o.hive)) + (key->path.empty() ? "" : "\\" + key->path);
@@ -271,7 +271,7 @@ int run_query(const Options& o, std::ostream& out, std::ostream& err) {
   if (o.value_name) {
     const StoredValue* v = find_value(*key, *o.value_name);
     if (v == nullptr) {
-      err << kNotFound << "\n";
+      err << NOT_FOUND_TEXT << "\n";
       return 1;
     }
     out << "\n" << title << "\n";

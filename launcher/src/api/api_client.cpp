@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Replies of the API are small; a body past this is no reply of ours.
-constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+constexpr std::size_t MAX_REPLY_BYTES = 8 * 1024 * 1024;
 
 std::optional<json> reply_value(const HttpResponse& response) {
   if (!response.complete()) return std::nullopt;
@@ -33,7 +33,7 @@ Task<Result<json>> api_call(const Settings& settings, std::string path, std::opt
   request.headers = {"Content-Type: application/json"};
   request.body = to_text(request_object(body, carried));
   request.time_limit = 30s;
-  request.max_body = kMaxReplyBytes;
+  request.max_body = MAX_REPLY_BYTES;
   const auto fetched = co_await fetch(http_client(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;
@@ -68,7 +68,7 @@ Task<Result<json>> api_get(const Settings& settings, std::string path) {
   HttpRequest request;
   request.url = settings.api_base + path;
   request.time_limit = 20s;
-  request.max_body = kMaxReplyBytes;
+  request.max_body = MAX_REPLY_BYTES;
   const auto fetched = co_await fetch(http_client(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   std::optional<json> reply = reply_value(*fetched);

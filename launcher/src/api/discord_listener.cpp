@@ -12,12 +12,12 @@ namespace {
 
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
-constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr auto USE_TUPLE = asio::experimental::as_tuple(asio::use_awaitable);
 using Strand = asio::strand<asio::io_context::executor_type>;
 
 Task<void> reply_and_close(tcp::socket& socket, std::string_view reply) {
   // Write and shutdown failures change nothing: the browser just shows less.
-  co_await asio::async_write(socket, asio::buffer(reply), use_tuple);
+  co_await asio::async_write(socket, asio::buffer(reply), USE_TUPLE);
   std::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_send, ignored);
   socket.close(ignored);
@@ -73,8 +73,8 @@ Task<WaitOutcome> wait_on_strand(std::shared_ptr<DiscordListener::State> state, 
   overall.expires_after(limits.wait);
   WaitOutcome outcome;
   for (;;) {
-    auto event = co_await (s.cancel_signal.async_wait(use_tuple) || overall.async_wait(use_tuple) ||
-                           s.acceptor.async_accept(use_tuple));
+    auto event = co_await (s.cancel_signal.async_wait(USE_TUPLE) || overall.async_wait(USE_TUPLE) ||
+                           s.acceptor.async_accept(USE_TUPLE));
     if (event.index() == 0) {
       outcome.end = WaitEnd::cancelled;
       break;

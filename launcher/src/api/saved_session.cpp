@@ -16,9 +16,9 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kFileName = "qv_session.json";
+constexpr std::string_view SESSION_FILE_NAME = "qv_session.json";
 // A sealed session is a few hundred bytes; anything far larger is not ours.
-constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+constexpr std::size_t MAX_FILE_BYTES = 1024 * 1024;
 
 std::mutex& file_mutex() {
   static auto* const m = new std::mutex();
@@ -32,7 +32,7 @@ std::optional<std::string> read_capped(const std::filesystem::path& path) {
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxFileBytes) return std::nullopt;
+    if (bytes.size() > MAX_FILE_BYTES) return std::nullopt;
   }
   if (in.bad()) return std::nullopt;
   return bytes;
@@ -106,7 +106,7 @@ bool has_valid_signature(std::string_view signing_key, const SavedSession& saved
 std::optional<std::filesystem::path> session_file_path() {
   const auto roaming = platform::known_folder(platform::KnownFolder::roaming_app_data);
   if (!roaming) return std::nullopt;
-  return *roaming / APP_IDENTIFIER / kFileName;
+  return *roaming / APP_IDENTIFIER / SESSION_FILE_NAME;
 }
 
 std::optional<std::string> load_saved_session(const Settings& settings) {

@@ -7,7 +7,7 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kPrefix = "qvgame://";
+constexpr std::string_view LINK_PREFIX = "qvgame://";
 
 bool is_game_id(std::string_view id) {
   if (id.size() < 2 || id.size() > 50) return false;
@@ -23,8 +23,8 @@ std::optional<DeepLinkPayload> link_of(std::string_view arg) {
   // A link pasted into a shortcut often arrives quoted, sometimes twice.
   while (!arg.empty() && arg.front() == '"') arg.remove_prefix(1);
   while (!arg.empty() && arg.back() == '"') arg.remove_suffix(1);
-  if (!arg.starts_with(kPrefix)) return std::nullopt;
-  arg.remove_prefix(kPrefix.size());
+  if (!arg.starts_with(LINK_PREFIX)) return std::nullopt;
+  arg.remove_prefix(LINK_PREFIX.size());
 
   const size_t question = arg.find('?');
   std::string_view path = arg.substr(0, question);

@@ -12,7 +12,7 @@
 namespace qv {
 
 // The answer the host writes, with a null id, for a line it cannot read.
-inline constexpr std::string_view kNotARequest = "qv-host: not a request";
+inline constexpr std::string_view NOT_A_REQUEST = "qv-host: not a request";
 
 struct HostRequest {
   ordered_json id;  // the request's "id" as given; null when absent

@@ -33,14 +33,14 @@ struct NameLimit {
   std::size_t most;  // the longest name the system takes, in its measure
 };
 
-inline constexpr NameLimit kLinuxNameLimit{NameMeasure::utf8_bytes, 255};
-inline constexpr NameLimit kWindowsNameLimit{NameMeasure::utf16_units, 255};
+inline constexpr NameLimit LINUX_NAME_LIMIT{NameMeasure::utf8_bytes, 255};
+inline constexpr NameLimit WINDOWS_NAME_LIMIT{NameMeasure::utf16_units, 255};
 
 // The limit of the system this build is for: the one place it is chosen.
 #ifdef _WIN32
-inline constexpr NameLimit kSystemNameLimit = kWindowsNameLimit;
+inline constexpr NameLimit SYSTEM_NAME_LIMIT = WINDOWS_NAME_LIMIT;
 #else
-inline constexpr NameLimit kSystemNameLimit = kLinuxNameLimit;
+inline constexpr NameLimit SYSTEM_NAME_LIMIT = LINUX_NAME_LIMIT;
 #endif
 
 // The length of `text` in `measure`.

@@ -13,8 +13,8 @@
 namespace qv::minisign {
 namespace {
 
-constexpr std::string_view untrusted_prefix = "untrusted comment: ";
-constexpr std::string_view trusted_prefix = "trusted comment: ";
+constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
+constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
 
 void ensure_sodium() {
   // A library that cannot start is a broken machine, not a bad signature.
@@ -67,7 +67,7 @@ bool ed25519_holds(const std::array<unsigned char, 64>& sig, std::string_view me
 
 Result<PublicKey> parse_public_key(std::string_view file_text) {
   const auto lines = lines_of(file_text);
-  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return fail("invalid public key");
+  if (lines.size() != 2 || !lines[0].starts_with(UNTRUSTED_PREFIX)) return fail("invalid public key");
   auto bytes = exact_bytes(lines[1], 42);
   if (!bytes || bytes->compare(0, 2, "Ed") != 0) return fail("invalid public key");
   PublicKey key;
@@ -78,8 +78,8 @@ Result<PublicKey> parse_public_key(std::string_view file_text) {
 
 Result<Signature> parse_signature(std::string_view file_text) {
   const auto lines = lines_of(file_text);
-  if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) ||
-      !lines[2].starts_with(trusted_prefix))
+  if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) ||
+      !lines[2].starts_with(TRUSTED_PREFIX))
     return fail("invalid signature");
   auto sig = exact_bytes(lines[1], 74);
   auto global = exact_bytes(lines[3], 64);
@@ -92,10 +92,10 @@ Result<Signature> parse_signature(std::string_view file_text) {
     out.algorithm = Algorithm::prehashed;
   else
     return fail("unsupported signature algorithm");
-  out.untrusted_comment = lines[0].substr(untrusted_prefix.size());
+  out.untrusted_comment = lines[0].substr(UNTRUSTED_PREFIX.size());
   copy_into(out.key_id, std::string_view(*sig).substr(2, 8));
   copy_into(out.signature, std::string_view(*sig).substr(10, 64));
-  out.trusted_comment = lines[2].substr(trusted_prefix.size());
+  out.trusted_comment = lines[2].substr(TRUSTED_PREFIX.size());
   copy_into(out.global_signature, *global);
   return out;
 }

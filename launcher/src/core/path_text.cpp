@@ -11,11 +11,11 @@ namespace {
 // Windows paths are UTF-16 in wchar_t; other systems' are bytes. Templates,
 // so that only the branch of this system is compiled.
 template <typename Native>
-constexpr bool is_wide = !std::is_same_v<Native, char>;
+constexpr bool IS_WIDE = !std::is_same_v<Native, char>;
 
 template <typename Native>
 std::basic_string<Native> native_from_utf8(std::string_view text) {
-  if constexpr (is_wide<Native>) {
+  if constexpr (IS_WIDE<Native>) {
     static_assert(sizeof(Native) == sizeof(char16_t), "wide paths are UTF-16");
     const std::u16string units = utf16_from_utf8(text);
     return std::basic_string<Native>(units.begin(), units.end());
@@ -26,7 +26,7 @@ std::basic_string<Native> native_from_utf8(std::string_view text) {
 
 template <typename Native>
 std::string utf8_from_native(const std::basic_string<Native>& native) {
-  if constexpr (is_wide<Native>)
+  if constexpr (IS_WIDE<Native>)
     return utf8_from_utf16(std::u16string(native.begin(), native.end()));
   else
     return native;

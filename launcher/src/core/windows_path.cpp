@@ -29,7 +29,7 @@ bool starts_with_drive(std::string_view path) {
 }
 
 std::vector<std::string_view> windows_path_parts(std::string_view path) {
-  return path_parts(path, kWindowsSeparators);
+  return path_parts(path, WINDOWS_SEPARATORS);
 }
 
 bool is_absolute_windows_path(std::string_view path) {
@@ -59,7 +59,7 @@ std::string join_windows_path(std::string_view folder, std::string_view name) {
 }
 
 std::string windows_folder_of(std::string_view path) {
-  const std::size_t slash = path.find_last_of(kWindowsSeparators);
+  const std::size_t slash = path.find_last_of(WINDOWS_SEPARATORS);
   if (slash == std::string_view::npos) return {};
   const std::string_view before = path.substr(0, slash);
   // "C:" alone or "" would mean the drive's current folder, not its root.

@@ -11,7 +11,7 @@
 namespace qv {
 
 // Windows reads a backslash and "/" alike.
-inline constexpr std::string_view kWindowsSeparators = "\\/";
+inline constexpr std::string_view WINDOWS_SEPARATORS = "\\/";
 bool is_windows_separator(char c);
 
 // True when the path begins with a drive, "C:" (the letter an ASCII letter).

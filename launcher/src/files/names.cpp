@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-static_assert(kMostNumberUnits == 3 + std::numeric_limits<unsigned>::digits10 + 1, "\" (\", the digits, \")\"");
+static_assert(MOST_NUMBER_UNITS == 3 + std::numeric_limits<unsigned>::digits10 + 1, "\" (\", the digits, \")\"");
 
 // Blanks and dots are trimmed together until neither is left at an end:
 // trimmed once each, " . . " would leave " ", a name Windows refuses and not
@@ -78,7 +78,7 @@ std::string picture_extension(std::string_view url, NameLimit limit) {
   // the name short.
   for (char32_t& c : ext)
     if (is_refused_in_file_name(c)) c = U'_';
-  ext.resize(characters_within(ext, limit.measure, kMostExtensionUnits));
+  ext.resize(characters_within(ext, limit.measure, MOST_EXTENSION_UNITS));
   return encode_utf8(ext);
 }
 
@@ -86,7 +86,7 @@ std::string picture_stem(std::string_view name, std::string_view ext, NameLimit 
   const auto component = last_component(name);
   if (!component) return "image";
   const auto dot = extension_dot(*component);
-  const size_t beside = kMostNumberUnits + 1 + name_length(ext, limit.measure);
+  const size_t beside = MOST_NUMBER_UNITS + 1 + name_length(ext, limit.measure);
   return sanitize_file_name(dot ? component->substr(0, *dot) : *component, {limit.measure, limit.most - beside});
 }
 

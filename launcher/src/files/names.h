@@ -17,9 +17,9 @@
 namespace qv {
 
 // The longest " (k)" a taken name gets, for k up to the largest unsigned.
-inline constexpr std::size_t kMostNumberUnits = 3 + 10;
+inline constexpr std::size_t MOST_NUMBER_UNITS = 3 + 10;
 // The longest extension kept: none of a picture's comes near it.
-inline constexpr std::size_t kMostExtensionUnits = 16;
+inline constexpr std::size_t MOST_EXTENSION_UNITS = 16;
 
 // Characters Windows refuses become "_"; then white space and "." are
 // trimmed from both ends; at most the first 120 scalar values are kept, and
@@ -27,15 +27,15 @@ inline constexpr std::size_t kMostExtensionUnits = 16;
 // that Windows reads as a device gets "_" after its device part ("nul.x"
 // becomes "nul_.x", "LPT1." becomes "LPT1_"), within the limits too.
 // Invalid UTF-8 is read as U+FFFD.
-std::string sanitize_file_name(std::string_view s, NameLimit limit = kSystemNameLimit);
+std::string sanitize_file_name(std::string_view s, NameLimit limit = SYSTEM_NAME_LIMIT);
 
 // The saved file's extension, taken from a picture address: the text up to
 // its first "?", its last path component ("/" and "\" both separate; empty
 // and "." components skipped), the text after its last "." (none when there
 // is no "." or nothing before it), lower-cased. "jpg" when there is none.
 // Characters Windows refuses become "_", as in a name, and only the first
-// kMostExtensionUnits units of `limit`'s measure are kept.
-std::string picture_extension(std::string_view url, NameLimit limit = kSystemNameLimit);
+// MOST_EXTENSION_UNITS units of `limit`'s measure are kept.
+std::string picture_extension(std::string_view url, NameLimit limit = SYSTEM_NAME_LIMIT);
 
 // The saved file's stem for the extension `ext` (from picture_extension),
 // taken from a picture's name: the last path component without the text from
@@ -43,7 +43,7 @@ std::string picture_extension(std::string_view url, NameLimit limit = kSystemNam
 // sanitize_file_name with what `limit` leaves beside " (k)", "." and `ext`;
 // "image" when the name has no last component (empty, ending in "..", a bare
 // drive such as "C:").
-std::string picture_stem(std::string_view name, std::string_view ext, NameLimit limit = kSystemNameLimit);
+std::string picture_stem(std::string_view name, std::string_view ext, NameLimit limit = SYSTEM_NAME_LIMIT);
 
 // "<stem>.<ext>" for the first choice (k = 1), "<stem> (<k>).<ext>" after.
 std::string numbered_file_name(std::string_view stem, std::string_view ext, unsigned k);

@@ -14,15 +14,15 @@
 namespace qv {
 namespace {
 
-constexpr std::uint32_t kPlainPassAttempts = 24;   // about 6 s
-constexpr std::uint32_t kForcedPassAttempts = 20;  // about 5 s
+constexpr std::uint32_t PLAIN_PASS_ATTEMPTS = 24;   // about 6 s
+constexpr std::uint32_t FORCED_PASS_ATTEMPTS = 20;  // about 5 s
 
 // Errors are ignored: the next lookup tells.
 void end_all(const std::string& exe, platform::EndMode mode) {
   for (const auto pid : find_game_pids(exe, 0)) platform::end_process(pid, mode);
 }
 
-constexpr int kEntryReads = 40;  // about 10 s for the entry to go
+constexpr int ENTRY_READS = 40;  // about 10 s for the entry to go
 
 // The uninstaller's exit code; blocks until it ends. Quotes and arguments of
 // the stored command were removed when the entry was read, so only "/S"
@@ -31,7 +31,7 @@ Result<int> run_uninstaller_silently(const std::string& path) { return platform:
 
 Task<Unit> wait_for_entry_to_go(const std::string& product_name) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  for (int i = 0; i < kEntryReads; ++i) {
+  for (int i = 0; i < ENTRY_READS; ++i) {
     if (!read_uninstall_entry(product_name)) break;
     timer.expires_after(std::chrono::milliseconds(250));
     co_await timer.async_wait(asio::use_awaitable);
@@ -60,9 +60,9 @@ Task<Answer> game_close(const CommandContext&, std::string product_name, std::op
   const LocalGame game = local_game_info(product_name, exe);
   if (!game.exe || !game.running) co_return ordered_json(false);
   end_all(*game.exe, platform::EndMode::plain);
-  if (co_await wait_for_game_exit(*game.exe, kPlainPassAttempts)) co_return ordered_json(true);
+  if (co_await wait_for_game_exit(*game.exe, PLAIN_PASS_ATTEMPTS)) co_return ordered_json(true);
   end_all(*game.exe, platform::EndMode::forced_with_descendants);
-  if (co_await wait_for_game_exit(*game.exe, kForcedPassAttempts)) co_return ordered_json(true);
+  if (co_await wait_for_game_exit(*game.exe, FORCED_PASS_ATTEMPTS)) co_return ordered_json(true);
   co_return fail("ปิด " + product_name + " ไม่ได้ — ปิดเกมนั้นเองก่อนแล้วลองใหม่");
 }
 

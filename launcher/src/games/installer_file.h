@@ -12,7 +12,7 @@ namespace qv {
 
 // The longest "-<n>" the set of installs in progress puts before ".exe"
 // when two installs would share a name, for n up to the largest int.
-inline constexpr std::size_t kMostInstallerNumberUnits = 1 + 10;
+inline constexpr std::size_t MOST_INSTALLER_NUMBER_UNITS = 1 + 10;
 
 // "<id>-<version>-setup.exe": in the id each character (not byte) other than
 // an ASCII letter, digit or "-" becomes one "_"; in the version each
@@ -20,6 +20,6 @@ inline constexpr std::size_t kMostInstallerNumberUnits = 1 + 10;
 // so the name never leaves its folder. "<id>-<version>" keeps only as many
 // characters as fit beside "-setup.exe" and a "-<n>" within `limit`.
 std::string installer_file_name(std::string_view game_id, std::string_view version,
-                                NameLimit limit = kSystemNameLimit);
+                                NameLimit limit = SYSTEM_NAME_LIMIT);
 
 }  // namespace qv

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-constexpr std::size_t kMostGames = 64;
+constexpr std::size_t MOST_GAMES = 64;
 
 std::vector<std::filesystem::path> shortcut_folders() {
   using platform::EnvironmentFolder;
@@ -46,7 +46,7 @@ unsigned remove_game_shortcuts(std::string_view name) {
 
 unsigned remove_shortcuts_of_games(const std::vector<std::string>& names) {
   unsigned total = 0;
-  for (std::size_t i = 0; i < names.size() && i < kMostGames; ++i) total += remove_game_shortcuts(names[i]);
+  for (std::size_t i = 0; i < names.size() && i < MOST_GAMES; ++i) total += remove_game_shortcuts(names[i]);
   return total;
 }
 

@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr std::string_view UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 bool is_single_key_name(std::string_view name) {
   if (name.empty()) return false;
@@ -86,7 +86,7 @@ std::string clean_icon_path(std::string_view value) {
 
 std::optional<UninstallEntry> read_uninstall_entry(std::string_view product_name) {
   if (!is_single_key_name(product_name)) return std::nullopt;
-  const std::string path = std::string(kUninstallKey) + std::string(product_name);
+  const std::string path = std::string(UNINSTALL_KEY) + std::string(product_name);
   for (const auto hive : {platform::Hive::current_user, platform::Hive::local_machine}) {
     const auto key = platform::open_registry_key(hive, path);
     if (!key) continue;

@@ -50,12 +50,12 @@ Result<Package> chosen_package(const json& manifest) {
     // Every entry is read, not only ours: a manifest with a broken entry is
     // a broken release, whichever platform it breaks.
     std::optional<Package> chosen;
-    size_t chosen_rank = std::size(kPlatformNames);
+    size_t chosen_rank = std::size(PLATFORM_NAMES);
     for (const auto& [name, entry] : platforms->items()) {
       auto package = platform_entry(name, entry);
       if (!package) return package.failure();
       for (size_t rank = 0; rank < chosen_rank; ++rank) {
-        if (name == kPlatformNames[rank]) {
+        if (name == PLATFORM_NAMES[rank]) {
           chosen = std::move(*package);
           chosen_rank = rank;
           break;

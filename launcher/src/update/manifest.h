@@ -17,7 +17,7 @@
 namespace qv::update {
 
 // The platform names this launcher looks for, in order of preference.
-inline constexpr std::string_view kPlatformNames[] = {"windows-x86_64-nsis", "windows-x86_64"};
+inline constexpr std::string_view PLATFORM_NAMES[] = {"windows-x86_64-nsis", "windows-x86_64"};
 
 struct Release {
   SemVer version;

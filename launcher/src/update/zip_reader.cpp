@@ -7,12 +7,12 @@
 namespace qv::update {
 namespace {
 
-constexpr std::uint32_t kEndMark = 0x06054b50;
-constexpr std::uint32_t kDirectoryMark = 0x02014b50;
-constexpr std::uint32_t kLocalMark = 0x04034b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kDirectorySize = 46;
-constexpr size_t kLocalSize = 30;
+constexpr std::uint32_t END_MARK = 0x06054b50;
+constexpr std::uint32_t DIRECTORY_MARK = 0x02014b50;
+constexpr std::uint32_t LOCAL_MARK = 0x04034b50;
+constexpr size_t END_SIZE = 22;
+constexpr size_t DIRECTORY_SIZE = 46;
+constexpr size_t LOCAL_SIZE = 30;
 
 Failure damaged() { return fail("the update archive is damaged"); }
 Failure unsupported() { return fail("the update archive uses zip features that are not supported"); }
@@ -32,10 +32,10 @@ bool fits(std::string_view s, std::uint64_t at, std::uint64_t length) {
 // The output buffer starts at this and doubles as output really arrives, up
 // to the announced size: the announcement is read from the archive and may
 // lie.
-constexpr size_t kFirstOutput = 64 * 1024;
+constexpr size_t FIRST_OUTPUT = 64 * 1024;
 
 Result<std::string> inflate_raw(std::string_view data, std::uint32_t size) {
-  std::string out(std::min<size_t>(size, kFirstOutput), '\0');
+  std::string out(std::min<size_t>(size, FIRST_OUTPUT), '\0');
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -60,12 +60,12 @@ Result<std::string> inflate_raw(std::string_view data, std::uint32_t size) {
 }  // namespace
 
 Result<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
-  if (archive.size() < kEndSize) return damaged();
+  if (archive.size() < END_SIZE) return damaged();
   // The end record sits in the last 22 bytes plus a comment of at most 65535.
-  const size_t lowest = archive.size() > kEndSize + 0xFFFF ? archive.size() - kEndSize - 0xFFFF : 0;
-  size_t end = archive.size() - kEndSize;
+  const size_t lowest = archive.size() > END_SIZE + 0xFFFF ? archive.size() - END_SIZE - 0xFFFF : 0;
+  size_t end = archive.size() - END_SIZE;
   for (;; --end) {
-    if (u32(archive, end) == kEndMark && end + kEndSize + u16(archive, end + 20) == archive.size()) break;
+    if (u32(archive, end) == END_MARK && end + END_SIZE + u16(archive, end + 20) == archive.size()) break;
     if (end == lowest) return damaged();
   }
   const std::uint16_t disk = u16(archive, end + 4), directory_disk = u16(archive, end + 6);
@@ -80,7 +80,7 @@ Result<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
   size_t at = directory_offset;
   const size_t directory_end = directory_offset + size_t{directory_size};
   for (std::uint16_t i = 0; i < count; ++i) {
-    if (at + kDirectorySize > directory_end || u32(archive, at) != kDirectoryMark) return damaged();
+    if (at + DIRECTORY_SIZE > directory_end || u32(archive, at) != DIRECTORY_MARK) return damaged();
     ZipEntry e;
     e.flags = u16(archive, at + 8);
     e.method = u16(archive, at + 10);
@@ -91,7 +91,7 @@ Result<std::vector<ZipEntry>> zip_entries(std::string_view archive) {
     e.local_header_offset = u32(archive, at + 42);
     if (e.compressed_size == 0xFFFFFFFF || e.size == 0xFFFFFFFF || e.local_header_offset == 0xFFFFFFFF)
       return unsupported();
-    at += kDirectorySize + variable;
+    at += DIRECTORY_SIZE + variable;
     if (at > directory_end) return damaged();
     entries.push_back(e);
   }
@@ -103,10 +103,10 @@ Result<std::string> zip_entry_content(std::string_view archive, const ZipEntry& 
   if (entry.size > MAX_ENTRY_SIZE) return fail("the update archive holds an entry too large to unpack");
   if (entry.method != 0 && entry.method != 8) return unsupported();
   const size_t at = entry.local_header_offset;
-  if (!fits(archive, at, kLocalSize) || u32(archive, at) != kLocalMark) return damaged();
+  if (!fits(archive, at, LOCAL_SIZE) || u32(archive, at) != LOCAL_MARK) return damaged();
   // The local header's own sizes may be zero (written after the data); the
   // directory's are the ones that count.
-  const std::uint64_t data_at = at + kLocalSize + std::uint64_t{u16(archive, at + 26)} + u16(archive, at + 28);
+  const std::uint64_t data_at = at + LOCAL_SIZE + std::uint64_t{u16(archive, at + 26)} + u16(archive, at + 28);
   if (!fits(archive, data_at, entry.compressed_size)) return damaged();
   const std::string_view data = archive.substr(static_cast<size_t>(data_at), entry.compressed_size);
 

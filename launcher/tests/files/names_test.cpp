@@ -21,7 +21,7 @@ std::string thai(int n) { return times(n, "ก"); }
 const struct {
   const char* system;
   NameLimit limit;
-} kSystems[] = {{"Linux", kLinuxNameLimit}, {"Windows", kWindowsNameLimit}};
+} kSystems[] = {{"Linux", LINUX_NAME_LIMIT}, {"Windows", WINDOWS_NAME_LIMIT}};
 
 }  // namespace
 

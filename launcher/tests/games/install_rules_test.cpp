@@ -43,17 +43,17 @@ TEST(InstallerFileName, FitsEachSystemsLimitWithRoomForTheNumberOfASharedName) {
     std::string id, version, want;
   } cases[] = {
       // 255 less "-setup.exe" and the longest "-<n>" leaves 234 for "<id>-<version>".
-      {"Linux", kLinuxNameLimit, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
-      {"Windows", kWindowsNameLimit, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
-      {"Linux", kLinuxNameLimit, std::string(300, 'g'), "1", std::string(234, 'g') + "-setup.exe"},
-      {"Linux", kLinuxNameLimit, "x", thai100, "x-" + thai77 + "-setup.exe"},  // bytes, whole letters
-      {"Windows", kWindowsNameLimit, "x", thai100, "x-" + thai100 + "-setup.exe"},
+      {"Linux", LINUX_NAME_LIMIT, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
+      {"Windows", WINDOWS_NAME_LIMIT, "x", std::string(300, '1'), "x-" + std::string(232, '1') + "-setup.exe"},
+      {"Linux", LINUX_NAME_LIMIT, std::string(300, 'g'), "1", std::string(234, 'g') + "-setup.exe"},
+      {"Linux", LINUX_NAME_LIMIT, "x", thai100, "x-" + thai77 + "-setup.exe"},  // bytes, whole letters
+      {"Windows", WINDOWS_NAME_LIMIT, "x", thai100, "x-" + thai100 + "-setup.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.system) + ": " + c.id + " " + c.version);
     const std::string name = installer_file_name(c.id, c.version, c.limit);
     EXPECT_EQ(name, c.want);
-    EXPECT_LE(name_length(name, c.limit.measure) + kMostInstallerNumberUnits, c.limit.most);
+    EXPECT_LE(name_length(name, c.limit.measure) + MOST_INSTALLER_NUMBER_UNITS, c.limit.most);
   }
 }
 
