@@ -140,7 +140,7 @@ Task<Answer> game_install(const CommandContext& ctx, InstallRequest request) {
       !checked)
     co_return checked.failure();
 
-  const std::string name = guard->reserve_file_name(installer_file_name(game, release->version));
+  const std::string name = guard->reserve_file_name(game_installer_file_name(game, release->version));
   const std::string path = utf8_from_path(folder / path_from_utf8(name));
   if (auto written = platform::write_private_file(folder, name, installer->bytes.view()); !written)
     co_return fail("บันทึกไฟล์ติดตั้งไม่ได้: " + written.failure().message);

@@ -17,7 +17,7 @@ bool is_id_character(char32_t c) {
 
 }  // namespace
 
-std::string installer_file_name(std::string_view game_id, std::string_view version, NameLimit limit) {
+std::string game_installer_file_name(std::string_view game_id, std::string_view version, NameLimit limit) {
   std::u32string name = decode_utf8(game_id);
   for (char32_t& c : name)
     if (!is_id_character(c)) c = U'_';

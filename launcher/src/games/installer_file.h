@@ -1,4 +1,5 @@
-// games/installer_file.h — the name a downloaded installer is saved under.
+// games/installer_file.h — the name a downloaded game installer is saved under
+// (the launcher's own update installer is named by platform/installer.h).
 // Pure; any thread.
 #pragma once
 
@@ -19,7 +20,7 @@ inline constexpr std::size_t MOST_INSTALLER_NUMBER_UNITS = 1 + 10;
 // character a Windows file name cannot hold (core/file_name.h) becomes "_",
 // so the name never leaves its folder. "<id>-<version>" keeps only as many
 // characters as fit beside "-setup.exe" and a "-<n>" within `limit`.
-std::string installer_file_name(std::string_view game_id, std::string_view version,
-                                NameLimit limit = SYSTEM_NAME_LIMIT);
+std::string game_installer_file_name(std::string_view game_id, std::string_view version,
+                                     NameLimit limit = SYSTEM_NAME_LIMIT);
 
 }  // namespace qv

@@ -28,7 +28,7 @@ TEST(InstallerFileName, IdAndVersionAreMadeSafe) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(installer_file_name(c.id, c.version), c.want);
+    EXPECT_EQ(game_installer_file_name(c.id, c.version), c.want);
   }
 }
 
@@ -51,7 +51,7 @@ TEST(InstallerFileName, FitsEachSystemsLimitWithRoomForTheNumberOfASharedName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.system) + ": " + c.id + " " + c.version);
-    const std::string name = installer_file_name(c.id, c.version, c.limit);
+    const std::string name = game_installer_file_name(c.id, c.version, c.limit);
     EXPECT_EQ(name, c.want);
     EXPECT_LE(name_length(name, c.limit.measure) + MOST_INSTALLER_NUMBER_UNITS, c.limit.most);
   }
