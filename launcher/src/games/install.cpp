@@ -10,6 +10,7 @@
 #include "core/minisign.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "games/commands.h"
 #include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"

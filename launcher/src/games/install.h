@@ -25,7 +25,6 @@
 
 #include "core/minisign.h"
 #include "core/result.h"
-#include "games/commands.h"
 
 namespace qv {
 
