@@ -10,7 +10,7 @@
 #include "core/minisign.h"
 #include "core/path_text.h"
 #include "core/text.h"
-#include "games/hashed_download.h"
+#include "api/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
 #include "games/installs_in_progress.h"
