@@ -12,20 +12,20 @@ process, which ends once the verified installer has been written and
 started: the manifest, the download with its event line for each piece, the
 check and the write. The two take turns, the first of each pair
 alternating. Prints each run, min/median/max of both, qv-host's peak
-resident memory, the ratio of the medians and the machine's load. Goal: at
-most 1.0 at a load of about 5.
+resident memory (VmHWM, read every 5 ms until it ends), the ratio of the
+medians and the machine's load. Goal: at most 1.0 at a load of about 5.
 """
 
 import argparse
 import base64
 import json
-import os
 import pathlib
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -34,7 +34,7 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 
 from harness import QvHost, Standin, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
-from downloads import Nginx, load_average  # noqa: E402
+from downloads import Nginx, load_average, memory_kib  # noqa: E402
 from signing import UPDATER_KEY, sign  # noqa: E402
 from startup_bench import spread  # noqa: E402
 
@@ -84,18 +84,27 @@ def main():
             host.ok("app_version")
             start = time.monotonic()
             host.send("launcher_update_install")
-            # The process ends once the installer has started; its peak
-            # memory comes with its end.
-            _, status, usage = os.wait4(host.proc.pid, 0)
+            # The process ends once the installer has started: its peak is
+            # read while it runs, the last reading before its end.
+            peak = [0]
+
+            def watch():
+                while host.proc.poll() is None:
+                    peak[0] = max(peak[0], memory_kib(host.proc.pid, "VmHWM"))
+                    time.sleep(0.005)
+
+            watcher = threading.Thread(target=watch)
+            watcher.start()
+            host.proc.wait()
             took = time.monotonic() - start
-            host.proc.returncode = os.waitstatus_to_exitcode(status)
+            watcher.join()
             events = sum(1 for e in host.events if e["event"] == "qv://self-update")
             host.stop()
             # The installer it wrote stays for the run it started; 64 MiB a run is kept no longer.
             shutil.rmtree(folder / "home" / "tmp", ignore_errors=True)
             assert host.proc.returncode == 0 and events > 0, (host.proc.returncode, events)
-            peaks.append(usage.ru_maxrss / 1024)
-            return took, f"peak {usage.ru_maxrss / 1024:.0f} MiB; {events} event lines"
+            peaks.append(peak[0] / 1024)
+            return took, f"peak {peak[0] / 1024:.0f} MiB; {events} event lines"
 
         times = {"curl+minisign": [], "qv-host update": []}
         peaks = []
