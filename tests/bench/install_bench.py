@@ -23,8 +23,6 @@ import argparse
 import json
 import pathlib
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -36,7 +34,7 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
 from game_releases import SigningKey, publish  # noqa: E402
-from downloads import Nginx, load_average, memory_kib  # noqa: E402
+from downloads import Nginx, curl_then_minisign, memory_kib, report, take_turns  # noqa: E402
 
 
 class TimedHost(QvHost):
@@ -86,14 +84,7 @@ def main():
         print(f"installer: {size / 1048576:.1f} MiB")
 
         def reference():
-            out = folder / "curl.bin"
-            start = time.monotonic()
-            subprocess.run(["curl", "-sS", "--cacert", standin.ca_file, "-o", str(out), url], check=True)
-            subprocess.run(["minisign", "-V", "-q", "-p", str(key.public_file), "-x", str(sig), "-m", str(out)],
-                           check=True)
-            took = time.monotonic() - start
-            out.unlink()
-            return took, ""
+            return curl_then_minisign(standin.ca_file, url, key.public_file, sig, folder / "curl.bin"), ""
 
         def start_host():
             return TimedHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
@@ -139,24 +130,9 @@ def main():
             assert local.get("ok", {}).get("installed"), local
             return worst[0] / 1048576, worst[1] / 1048576
 
-        times = {"curl+minisign": [], "qv-host install": []}
         peaks = []
-        sides = [("curl+minisign", reference), ("qv-host install", launcher)]
-        load = load_average()
-        for run in range(1, args.runs + 1):
-            # Alternate which goes first, so neither always meets a warm or a cold machine.
-            for name, side in (sides if run % 2 else sides[::-1]):
-                took, note = side()
-                times[name].append(took)
-                print(f"run {run}: {name:15s} {took:.2f} s  {note}", flush=True)
-        print()
-        for name, values in times.items():
-            print(f"{name:15s} min {min(values):.2f}  median {statistics.median(values):.2f}  max {max(values):.2f} s")
-        print(f"qv-host peak    min {min(peaks):.0f}  median {statistics.median(peaks):.0f}  max {max(peaks):.0f} MiB "
-              f"(limit {size / 1048576 + 64:.0f} MiB)")
-        ratio = statistics.median(times["qv-host install"]) / statistics.median(times["curl+minisign"])
-        print(f"ratio of medians (qv-host / curl+minisign): {ratio:.2f}  (goal: at most 1.0 at a load of about 5); "
-              f"load {load}, then {load_average()}")
+        times, load = take_turns([("curl+minisign", reference), ("qv-host install", launcher)], args.runs)
+        report(times, load, peaks, size / 1048576 + 64, "qv-host install", "curl+minisign")
         beyond, at = trickled()
         print(f"trickled at {args.trickle} MiB/s: at most {beyond:.1f} MiB held beyond the bytes received "
               f"(then {at:.0f} MiB in; limit 64 MiB)")

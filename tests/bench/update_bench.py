@@ -21,8 +21,6 @@ import base64
 import json
 import pathlib
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -34,9 +32,8 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 
 from harness import QvHost, Standin, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
-from downloads import Nginx, load_average, memory_kib  # noqa: E402
+from downloads import Nginx, curl_then_minisign, memory_kib, report, take_turns  # noqa: E402
 from signing import UPDATER_KEY, sign  # noqa: E402
-from startup_bench import spread  # noqa: E402
 
 PACKAGE = "QV-GAME_1.0.17_x64-setup"
 
@@ -68,14 +65,7 @@ def main():
         print(f"package: {len(package) / 1048576:.1f} MiB")
 
         def reference():
-            out = folder / "curl.bin"
-            start = time.monotonic()
-            subprocess.run(["curl", "-sS", "--cacert", standin.ca_file, "-o", str(out), url], check=True)
-            subprocess.run(["minisign", "-V", "-q", "-p", str(public_key), "-x", str(sig), "-m", str(out)],
-                           check=True)
-            took = time.monotonic() - start
-            out.unlink()
-            return took, ""
+            return curl_then_minisign(standin.ca_file, url, public_key, sig, folder / "curl.bin"), ""
 
         def launcher():
             env = private_env(folder / "home")
@@ -106,23 +96,9 @@ def main():
             peaks.append(peak[0] / 1024)
             return took, f"peak {peak[0] / 1024:.0f} MiB; {events} event lines"
 
-        times = {"curl+minisign": [], "qv-host update": []}
         peaks = []
-        sides = [("curl+minisign", reference), ("qv-host update", launcher)]
-        load = load_average()
-        for run in range(1, args.runs + 1):
-            # Alternate which goes first, so neither always meets a warm or a cold machine.
-            for name, side in (sides if run % 2 else sides[::-1]):
-                took, note = side()
-                times[name].append(took)
-                print(f"run {run}: {name:15s} {took:.2f} s  {note}", flush=True)
-        print()
-        for name, values in times.items():
-            print(f"{name:15s} {spread(values, ' s', digits=2)}")
-        print(f"qv-host peak    {spread(peaks, ' MiB', digits=0)} (limit {len(package) / 1048576 + 64:.0f} MiB)")
-        ratio = statistics.median(times["qv-host update"]) / statistics.median(times["curl+minisign"])
-        print(f"ratio of medians (qv-host / curl+minisign): {ratio:.2f}  (goal: at most 1.0 at a load of about 5); "
-              f"load {load}, then {load_average()}")
+        times, load = take_turns([("curl+minisign", reference), ("qv-host update", launcher)], args.runs)
+        report(times, load, peaks, len(package) / 1048576 + 64, "qv-host update", "curl+minisign")
         server.stop()
         standin.stop()
     finally:

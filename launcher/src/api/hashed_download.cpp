@@ -33,13 +33,17 @@ HashedDownload::HashedDownload() {
 
 HashedDownload::~HashedDownload() {
   stop_readying();
-  if (!hasher_.joinable()) return;
+  stop(hasher_, stopping_, changed_);
+}
+
+void HashedDownload::stop(std::thread& thread, bool& flag, std::condition_variable& wakes_it) {
+  if (!thread.joinable()) return;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    flag = true;
   }
-  changed_.notify_all();
-  hasher_.join();
+  wakes_it.notify_all();
+  thread.join();
 }
 
 bool HashedDownload::reserve(std::uint64_t size) {
@@ -81,15 +85,7 @@ void HashedDownload::ready_in_background(const char* data, std::size_t capacity)
   }
 }
 
-void HashedDownload::stop_readying() {
-  if (!readier_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stop_readying_ = true;
-  }
-  ready_more_.notify_all();
-  readier_.join();
-}
+void HashedDownload::stop_readying() { stop(readier_, stop_readying_, ready_more_); }
 
 bool HashedDownload::append(std::string_view piece) {
   // A buffer that must grow may move its bytes: the readying and the

@@ -61,6 +61,8 @@ class HashedDownload {
   void ready_in_background(const char* data, std::size_t capacity);
   bool ready_wanted(std::size_t capacity) const;
   void stop_readying();
+  // Sets `flag` under the lock, wakes the thread and joins it, when it runs.
+  void stop(std::thread& thread, bool& flag, std::condition_variable& wakes_it);
 
   ByteBuffer bytes_;  // written by the appending thread only
   minisign::FileHash hash_;
