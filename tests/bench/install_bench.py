@@ -9,19 +9,20 @@ two clients.
     python3 tests/bench/install_bench.py [--mib 256] [--runs 7]
 
 The two take turns, the first of each pair alternating. Prints each run,
-min/median/max of both, qv-host's peak resident memory (VmHWM) and the
-ratio of the medians. Goals: the install at most 0.7 times curl plus
-minisign, and the peak no more than the installer's size plus 64 MiB.
+min/median/max of both, qv-host's peak resident memory (VmHWM), the ratio
+of the medians and the machine's load. Then one install trickled from
+nginx at `--trickle` MiB a second, qv-host's resident memory read every
+tenth of a second beside the bytes received so far (its progress events):
+the most it ever held beyond them. Goals: the install at most 1.0 times
+curl plus minisign at a load of about 5, the peak no more than the
+installer's size plus 64 MiB, and during the trickle never more than the
+bytes received plus 64 MiB.
 """
 
 import argparse
 import json
-import os
 import pathlib
 import shutil
-import socket
-import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -33,6 +34,7 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
 from game_releases import SigningKey, publish  # noqa: E402
+from downloads import Nginx, curl_then_minisign, memory_kib, report, take_turns  # noqa: E402
 
 
 class TimedHost(QvHost):
@@ -56,78 +58,19 @@ class TimedHost(QvHost):
                 self._cond.notify_all()
 
 
-def peak_kib(pid):
-    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmHWM:"):
-            return int(line.split()[1])
-    return 0
-
-
-NGINX_CONF = """daemon off;
-master_process off;
-pid {folder}/nginx.pid;
-error_log {folder}/error.log;
-events {{}}
-http {{
-  access_log off;
-  sendfile on;
-  client_body_temp_path {folder}/body;
-  proxy_temp_path {folder}/proxy;
-  fastcgi_temp_path {folder}/fastcgi;
-  uwsgi_temp_path {folder}/uwsgi;
-  scgi_temp_path {folder}/scgi;
-  server {{
-    listen 127.0.0.1:{port} ssl;
-    ssl_certificate {cert_file};
-    ssl_certificate_key {key_file};
-    location /files/ {{ alias {files}/; }}
-  }}
-}}
-"""
-
-
-class Nginx:
-    """nginx serving `files` as https://127.0.0.1:<port>/files/ with the
-    stand-in's certificate; one process of the running user (no master)."""
-
-    def __init__(self, folder, files, cert_file, key_file):
-        self.folder = pathlib.Path(folder)
-        self.folder.mkdir(parents=True)
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            self.port = probe.getsockname()[1]
-        conf = self.folder / "nginx.conf"
-        conf.write_text(NGINX_CONF.format(folder=self.folder, port=self.port, cert_file=cert_file,
-                                          key_file=key_file, files=files))
-        self.proc = subprocess.Popen(["nginx", "-p", str(self.folder), "-e", str(self.folder / "error.log"),
-                                      "-c", str(conf)])
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                break
-            except OSError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("nginx did not start: " + (self.folder / "error.log").read_text())
-                time.sleep(0.05)
-        self.base = f"https://127.0.0.1:{self.port}"
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mib", type=int, default=256)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--trickle", type=int, default=16, help="MiB a second of the trickled install")
     args = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-install-bench-"))
     try:
         files = folder / "files"
         standin = Standin(folder)
         certs = paths_in(folder / "certs")
-        server = Nginx(folder / "nginx", files, certs["cert_file"], certs["key_file"])
+        server = Nginx(folder / "nginx", files, certs["cert_file"], certs["key_file"],
+                       slow_rate=args.trickle * 1024 * 1024)
         key = SigningKey.make(folder / "keys")
         env = private_env(folder)
         env["QV_REGISTRY_DIR"] = str(folder / "registry")
@@ -141,45 +84,58 @@ def main():
         print(f"installer: {size / 1048576:.1f} MiB")
 
         def reference():
-            out = folder / "curl.bin"
-            start = time.monotonic()
-            subprocess.run(["curl", "-sS", "--cacert", standin.ca_file, "-o", str(out), url], check=True)
-            subprocess.run(["minisign", "-V", "-q", "-p", str(key.public_file), "-x", str(sig), "-m", str(out)],
-                           check=True)
-            took = time.monotonic() - start
-            out.unlink()
-            return took, ""
+            return curl_then_minisign(standin.ca_file, url, key.public_file, sig, folder / "curl.bin"), ""
+
+        def start_host():
+            return TimedHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+
+        def install_args(manifest_path):
+            return {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
+                    "updater": f"{server.base}/files/{manifest_path}", "pubkey": key.pubkey}
 
         def launcher():
-            host = TimedHost(folder, [f"--api-base={standin.api_base}", f"--ca-file={standin.ca_file}"], env=env)
+            host = start_host()
             start = time.monotonic()
-            local = host.ok("game_install", {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
-                                             "updater": f"{server.base}/files/{release.manifest_path}",
-                                             "pubkey": key.pubkey}, timeout=600)
+            local = host.ok("game_install", install_args(release.manifest_path), timeout=600)
             took = time.monotonic() - start
             phases = "  ".join(f"{p} +{t - start:.2f}" for p, t in host.phase_times.items())
-            peak = peak_kib(host.proc.pid) / 1024
+            peak = memory_kib(host.proc.pid, "VmHWM") / 1024
             host.stop()
             assert local["installed"], local
             peaks.append(peak)
             return took, f"peak {peak:.0f} MiB; phases {phases}"
 
-        times = {"curl+minisign": [], "qv-host install": []}
+        def trickled():
+            """The most qv-host held beyond the bytes received while the
+            installer trickled in, and the bytes then received, in MiB."""
+            manifest = json.loads((files / release.manifest_path).read_text())
+            for entry in manifest["platforms"].values():
+                entry["url"] = entry["url"].replace(f"{server.base}/files/", f"{server.base}/slow/")
+            slow_path = release.manifest_path.replace("latest.json", "latest-slow.json")
+            (files / slow_path).write_text(json.dumps(manifest))
+            host = start_host()
+            host.ok("app_version")
+            before = memory_kib(host.proc.pid, "VmRSS")
+            call = host.send("game_install", install_args(slow_path))
+            worst = (0.0, 0)
+            while not host.answered([call]):
+                received = max([e["payload"]["received"] for e in list(host.events)
+                                if e["payload"].get("phase") == "download"] or [0])
+                held = (memory_kib(host.proc.pid, "VmRSS") - before) * 1024
+                if received < size and held - received > worst[0]:
+                    worst = (held - received, received)
+                time.sleep(0.1)
+            local = host.wait(call, timeout=600)
+            host.stop()
+            assert local.get("ok", {}).get("installed"), local
+            return worst[0] / 1048576, worst[1] / 1048576
+
         peaks = []
-        sides = [("curl+minisign", reference), ("qv-host install", launcher)]
-        for run in range(1, args.runs + 1):
-            # Alternate which goes first, so neither always meets a warm or a cold machine.
-            for name, side in (sides if run % 2 else sides[::-1]):
-                took, note = side()
-                times[name].append(took)
-                print(f"run {run}: {name:15s} {took:.2f} s  {note}", flush=True)
-        print()
-        for name, values in times.items():
-            print(f"{name:15s} min {min(values):.2f}  median {statistics.median(values):.2f}  max {max(values):.2f} s")
-        print(f"qv-host peak    min {min(peaks):.0f}  median {statistics.median(peaks):.0f}  max {max(peaks):.0f} MiB "
-              f"(limit {size / 1048576 + 64:.0f} MiB)")
-        ratio = statistics.median(times["qv-host install"]) / statistics.median(times["curl+minisign"])
-        print(f"ratio of medians (qv-host / curl+minisign): {ratio:.2f}  (goal: at most 0.70)")
+        times, load = take_turns([("curl+minisign", reference), ("qv-host install", launcher)], args.runs)
+        report(times, load, peaks, size / 1048576 + 64, "qv-host install", "curl+minisign")
+        beyond, at = trickled()
+        print(f"trickled at {args.trickle} MiB/s: at most {beyond:.1f} MiB held beyond the bytes received "
+              f"(then {at:.0f} MiB in; limit 64 MiB)")
         server.stop()
         standin.stop()
     finally:

@@ -6,12 +6,12 @@
 #include <optional>
 #include <utility>
 
+#include "api/hashed_download.h"
 #include "api/http_client.h"
 #include "core/minisign.h"
 #include "core/path_text.h"
 #include "core/text.h"
 #include "games/commands.h"
-#include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
 #include "games/installs_in_progress.h"

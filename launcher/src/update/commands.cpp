@@ -36,11 +36,13 @@ Answer install_now(const Settings& settings, Host& host) {
   auto package = update::download(*updater, **release, host);
   if (!package) return fail(download_failed + package.failure().message);
   // Nothing of the package touches the disk before its signature holds.
-  if (const auto verified = update::verify_package(updater->public_key, **release, package->view()); !verified)
+  if (const auto verified =
+          update::verify_package(updater->public_key, **release, package->bytes.view(), package->digest);
+      !verified)
     return fail(download_failed + verified.failure().message);
 
   // Returns only when the installer could not be started.
-  const auto installed = update::install(*updater, std::move(*package), host);
+  const auto installed = update::install(*updater, std::move(package->bytes), host);
   return fail("ติดตั้งอัปเดตไม่สำเร็จ: " + installed.failure().message);
 }
 

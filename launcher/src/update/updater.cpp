@@ -1,5 +1,7 @@
 #include "update/updater.h"
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "api/http_client.h"
@@ -161,8 +163,8 @@ std::string download_status_failure(long status) {
          (reason != nullptr ? std::string(" ") + reason : std::string()) + "`";
 }
 
-Result<ByteBuffer> download(const Updater& updater, const Release& release, Host& host) {
-  ByteBuffer package;
+Result<HashedBytes> download(const Updater& updater, const Release& release, Host& host) {
+  HashedDownload package;
   bool unholdable = false;
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
@@ -173,8 +175,8 @@ Result<ByteBuffer> download(const Updater& updater, const Release& release, Host
   request.sink.on_head = [&](const HttpHead& head) {
     announced = head.content_length;
     if (!head.is_success()) return false;  // nothing of an error page is taken as the package
-    // Set aside once, so the bytes never move; a length the memory cannot
-    // give fails now.
+    // Set aside once, so the bytes never move; a length the address space
+    // cannot give fails now.
     unholdable = announced && !package.reserve(*announced);
     return !unholdable;
   };
@@ -189,7 +191,7 @@ Result<ByteBuffer> download(const Updater& updater, const Release& release, Host
   if (response.head_arrived && !response.head.is_success()) return fail(download_status_failure(response.head.status));
   if (unholdable) return fail("the update package is too large to hold in memory");
   if (!response.complete()) return fail(transfer_failure(response, "update download"));
-  return package;
+  return package.finish();
 }
 
 Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/hashed_download.h"
 #include "core/byte_buffer.h"
 #include "core/result.h"
 #include "core/settings.h"
@@ -47,14 +48,15 @@ Result<Updater> make_updater(const Settings& settings, std::vector<std::string> 
 Result<std::optional<Release>> check(const Updater& updater);
 
 // The package of the release (GET, Accept "application/octet-stream", no
-// time limit but the stall limit), held in memory: reserved once from an
-// announced length, else grown in bounded steps. For each piece, when the
+// time limit but the stall limit), held in memory and hashed as it arrives
+// (HashedDownload): reserved once from an announced length, else grown in
+// bounded steps. For each piece, when the
 // reply announced its length, `host` gets "qv://self-update" with the
 // percentage so far. Fails with "`Download request failed with status: 404
 // Not Found`" (any status outside 2xx), when the transfer fails, stalls or
 // breaks off, or with "the update package is too large to hold in memory".
 // Blocking.
-Result<ByteBuffer> download(const Updater& updater, const Release& release, Host& host);
+Result<HashedBytes> download(const Updater& updater, const Release& release, Host& host);
 
 // The status failure of a download: the code and its standard reason phrase
 // in backticks. Pure.

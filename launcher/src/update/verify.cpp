@@ -13,12 +13,13 @@ bool signed_for_release(std::string_view signed_version, const Release& release)
   return signed_version == release.version_text;
 }
 
-Result<Unit> verify_package(std::string_view public_key, const Release& release, std::string_view package) {
+Result<Unit> verify_package(std::string_view public_key, const Release& release, std::string_view package,
+                            const minisign::Digest& digest) {
   const auto key = minisign::decode_public_key(public_key);
   if (!key) return key.failure();
   const auto signature = minisign::decode_signature(release.signature);
   if (!signature) return signature.failure();
-  const auto trusted_comment = minisign::verify(*key, *signature, package);
+  const auto trusted_comment = minisign::verify(*key, *signature, package, digest);
   if (!trusted_comment) return trusted_comment.failure();
   // The trusted comment is covered by the key, the manifest is not: a
   // signed version stops an old, validly signed package being offered as a

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/minisign.h"
 #include "core/result.h"
 #include "update/manifest.h"
 
@@ -16,12 +17,14 @@ namespace qv::update {
 bool signed_for_release(std::string_view signed_version, const Release& release);
 
 // Checks the package against the release's signature with the configured
-// key (both base64 of a minisign file). Fails with the minisign reason
+// key (both base64 of a minisign file); `digest` is the BLAKE2b-512 of
+// exactly `package`, taken as it arrived. Fails with the minisign reason
 // ("invalid public key", "the signature does not match the file", …) or
 // "The update was signed for version <signed> but the update endpoint
 // announced version <announced>. The endpoint response may have been
 // tampered with to force installing a different release." A trusted comment
 // without a "version:" item is accepted.
-Result<Unit> verify_package(std::string_view public_key, const Release& release, std::string_view package);
+Result<Unit> verify_package(std::string_view public_key, const Release& release, std::string_view package,
+                            const minisign::Digest& digest);
 
 }  // namespace qv::update

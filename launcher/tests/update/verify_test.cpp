@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "core/minisign.h"
 #include "support/minisign_keys.h"
 #include "support/test_env.h"
 
@@ -37,6 +38,14 @@ Release release_of(const std::string& version, std::string signature) {
   return r;
 }
 
+// The package checked as the download hands it over: with the digest taken
+// of exactly its bytes.
+Result<Unit> verify_whole(const std::string& key, const Release& release, const std::string& package) {
+  minisign::FileHash hash;
+  hash.add(package);
+  return verify_package(key, release, package, hash.digest());
+}
+
 const std::filesystem::path kKeys = std::filesystem::path(QV_SOURCE_DIR) / "tests/standin/keys";
 
 }  // namespace
@@ -68,8 +77,8 @@ TEST(VerifyPackage, ChecksTheSignatureAndTheSignedVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = verify_package(key, release_of(c.announced, sign(env, package, kKeys / "updater.key", c.comment)),
-                                  package);
+    const auto r = verify_whole(key, release_of(c.announced, sign(env, package, kKeys / "updater.key", c.comment)),
+                                package);
     if (c.failure.empty()) {
       EXPECT_TRUE(r.ok()) << r.failure().message;
     } else {
@@ -100,7 +109,7 @@ TEST(VerifyPackage, RefusesTamperedPackagesOtherKeysAndUnreadableTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = verify_package(c.key, release_of("1.0.17", c.signature), c.package);
+    const auto r = verify_whole(c.key, release_of("1.0.17", c.signature), c.package);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.failure().message, c.failure);
   }

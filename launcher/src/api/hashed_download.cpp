@@ -1,4 +1,4 @@
-#include "games/hashed_download.h"
+#include "api/hashed_download.h"
 
 #include <algorithm>
 #include <system_error>
@@ -16,7 +16,9 @@ constexpr std::size_t wake_after = 1024 * 1024;
 
 // Room below this faults in too quickly to be worth a thread.
 constexpr std::uint64_t ready_from = 4 * 1024 * 1024;
-// The room is readied this much at a time, so a stop never waits long.
+// The room is readied this much at a time: the readying is woken once the
+// bytes received leave this much of the window to fill, and a stop never
+// waits long.
 constexpr std::size_t ready_step = 4 * 1024 * 1024;
 
 }  // namespace
@@ -31,20 +33,26 @@ HashedDownload::HashedDownload() {
 
 HashedDownload::~HashedDownload() {
   stop_readying();
-  if (!hasher_.joinable()) return;
+  stop(hasher_, stopping_, changed_);
+}
+
+void HashedDownload::stop(std::thread& thread, bool& flag, std::condition_variable& wakes_it) {
+  if (!thread.joinable()) return;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    flag = true;
   }
-  changed_.notify_all();
-  hasher_.join();
+  wakes_it.notify_all();
+  thread.join();
 }
 
 bool HashedDownload::reserve(std::uint64_t size) {
   if (!bytes_.reserve(size)) return false;
   if (size >= ready_from && !readier_.joinable()) {
     try {
-      readier_ = std::thread([this, data = bytes_.data(), size = bytes_.capacity()] { ready_in_background(data, size); });
+      readier_ = std::thread([this, data = bytes_.data(), capacity = bytes_.capacity()] {
+        ready_in_background(data, capacity);
+      });
     } catch (const std::system_error&) {
       // No thread to spare: the appends fault the room in themselves.
     }
@@ -52,16 +60,32 @@ bool HashedDownload::reserve(std::uint64_t size) {
   return true;
 }
 
-void HashedDownload::ready_in_background(const char* data, std::size_t size) {
-  for (std::size_t done = 0; done < size && !stop_readying_.load(std::memory_order_relaxed); done += ready_step)
-    if (!platform::prepare_for_writing(data + done, std::min(ready_step, size - done))) return;
+// Under mutex_. Whether a step of the window ahead of the bytes received is
+// still to be readied (or the last, shorter one up to the end of the room).
+bool HashedDownload::ready_wanted(std::size_t capacity) const {
+  const std::size_t limit = capacity - published_ > READY_AHEAD ? published_ + READY_AHEAD : capacity;
+  return readied_ < limit && (limit - readied_ >= ready_step || limit == capacity);
 }
 
-void HashedDownload::stop_readying() {
-  if (!readier_.joinable()) return;
-  stop_readying_ = true;
-  readier_.join();
+void HashedDownload::ready_in_background(const char* data, std::size_t capacity) {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    readying_waits_ = true;
+    ready_more_.wait(lock, [&] { return stop_readying_ || ready_wanted(capacity); });
+    readying_waits_ = false;
+    if (stop_readying_) return;
+    const std::size_t from = readied_;
+    const std::size_t to = std::min({capacity, published_ + READY_AHEAD, from + ready_step});
+    lock.unlock();
+    const bool readied = platform::prepare_for_writing(data + from, to - from);
+    lock.lock();
+    // A system that cannot ready memory leaves it to the appends' faults.
+    if (!readied) return;
+    readied_ = to;
+  }
 }
+
+void HashedDownload::stop_readying() { stop(readier_, stop_readying_, ready_more_); }
 
 bool HashedDownload::append(std::string_view piece) {
   // A buffer that must grow may move its bytes: the readying and the
@@ -71,6 +95,7 @@ bool HashedDownload::append(std::string_view piece) {
   if (!hasher_.joinable()) {
     if (!bytes_.append(piece)) return false;
     hash_.add(piece);
+    if (readier_.joinable()) publish(false);
     return true;
   }
   if (grows) wait_until_hashed();
@@ -80,14 +105,17 @@ bool HashedDownload::append(std::string_view piece) {
 }
 
 void HashedDownload::publish(bool final_piece) {
-  bool wake = false;
+  bool wake_hashing = false;
+  bool wake_readying = false;
   {
     std::lock_guard lock(mutex_);
     base_ = bytes_.data();
     published_ = bytes_.size();
-    wake = !hashing_ && (final_piece || published_ - hashed_ >= wake_after);
+    wake_hashing = hasher_.joinable() && !hashing_ && (final_piece || published_ - hashed_ >= wake_after);
+    wake_readying = readying_waits_ && ready_wanted(bytes_.capacity());
   }
-  if (wake) changed_.notify_all();
+  if (wake_hashing) changed_.notify_all();
+  if (wake_readying) ready_more_.notify_all();
 }
 
 void HashedDownload::wait_until_hashed() {

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "core/minisign.h"
-#include "games/hashed_download.h"
+#include "api/hashed_download.h"
 
 namespace qv {
 
 // The hashing runs beside the appends, and so does the readying of room set
-// aside (4 MiB and more); where the buffer must grow (no length announced,
-// or one that was too small) it moves the bytes, and the bytes and their
-// digest must still be exactly those handed over, in order.
+// aside (4 MiB and more), a window ahead of the bytes; where the buffer must
+// grow (no length announced, or one that was too small) it moves the bytes,
+// and the bytes and their digest must still be exactly those handed over, in
+// order.
 TEST(HashedDownload, DigestIsOfExactlyTheBytesHandedOver) {
   const struct {
     const char* name;
@@ -23,6 +24,7 @@ TEST(HashedDownload, DigestIsOfExactlyTheBytesHandedOver) {
       {"no length: grows all the way", 0, 700, 9973},
       {"announced too short", 1u << 20, 300, 16 * 1024},
       {"announced too short, grown while readied", 5u << 20, 400, 16 * 1024},
+      {"announced past the readied window, then too short", 40u << 20, 2600, 16 * 1024},
       {"one piece", 5, 1, 5},
       {"nothing at all", 0, 0, 0},
   };
