@@ -230,6 +230,7 @@ const EN = {
   'รหัสผ่านปัจจุบันไม่ถูกต้อง': 'The current password is wrong',
   // The back end's failure texts that carry no detail
   'หาโฟลเดอร์ Downloads ไม่เจอ': 'Cannot find the Downloads folder',
+  'หาโฟลเดอร์ชั่วคราว (TEMP) ไม่เจอ': 'Cannot find the temporary folder (TEMP)',
   'ลิงก์รูปไม่ถูกต้อง': 'Invalid picture link',
   'updater URL ต้องเป็น https': 'The updater URL must be https',
   'URL ไฟล์ติดตั้งต้องเป็น https': 'The installer URL must be https',
@@ -256,10 +257,15 @@ const EN = {
   // no row of their own (Discord's error values); without it the English page
   // would show Thai.
   'เข้าสู่ระบบด้วย Discord ไม่สำเร็จ — ลองใหม่อีกครั้ง': 'Discord sign-in failed — try again',
+  // A detail of "cannot start" texts: the back end's own in the place of the
+  // system's text.
+  'ที่อยู่หรืออาร์กิวเมนต์ของไฟล์ .bat/.cmd นี้มีอักขระที่ cmd ส่งต่อให้ไม่ได้':
+    "this .bat/.cmd file's path or arguments hold characters cmd cannot pass on",
 };
 
 // Back-end texts that carry a detail. The first match wins; $1 is the detail,
-// kept exactly as the back end wrote it.
+// kept exactly as the back end wrote it, unless it is a whole text of the
+// table above (the back end's own detail, where a system text would stand).
 const RE = [
   [/^สร้างโฟลเดอร์ไม่ได้: ([\s\S]*)$/, 'Cannot create the folder: $1'],
   [/^บันทึกไฟล์ไม่ได้: ([\s\S]*)$/, 'Cannot save the file: $1'],
@@ -330,7 +336,7 @@ function lookupEn(text) {
   for (const [re, en] of RE) {
     const m = re.exec(text);
     // A function replacement, so a "$&" in the detail stays literal.
-    if (m) return en.replace(/\$(\d)/g, (_, i) => m[Number(i)]);
+    if (m) return en.replace(/\$(\d)/g, (_, i) => ownRow(EN, m[Number(i)]) ?? m[Number(i)]);
   }
   return undefined;
 }

@@ -249,6 +249,19 @@ class SessionTest(ApiTestCase):
         self.sign_in()
         self.assertTrue(self.has_session())
 
+    @unittest.skipUnless(PLATFORM_NAME == "linux", "a FIFO is a Linux file; Windows keeps its pipes apart from files")
+    def test_a_fifo_in_the_files_place_is_no_session_and_holds_nothing_up(self):
+        # qv_has_session answers on the main thread: were the FIFO opened as
+        # a file, it and every command after it would wait for a writer.
+        self.session_file.parent.mkdir(parents=True, exist_ok=True)
+        os.mkfifo(self.session_file, 0o600)
+        self.assertIs(self.has_session(), False)
+        self.assertIsInstance(self.host.ok("app_version"), str, "the next command is answered")
+        self.api("/qv/echo")
+        self.assertNotIn("session", self.last_sent("/qv/echo")["json"])
+        self.sign_in()
+        self.assertTrue(self.has_session(), "the next session replaces it")
+
     def test_several_posts_in_flight_each_get_their_answer(self):
         self.sign_in()
         ids = [self.host.send("qv_api", {"path": "/qv/me"}) for _ in range(8)]

@@ -18,6 +18,42 @@ from games_fixture import WAIT, GamesTestCase, not_installed, on_linux, on_wine,
 from harness import proc_stat, wait_until
 from platforms import THAI_PROFILE, UNINSTALL
 
+# What a batch file that cmd could not be handed unchanged is refused with.
+CMD_CANNOT_PASS = "ที่อยู่หรืออาร์กิวเมนต์ของไฟล์ .bat/.cmd นี้มีอักขระที่ cmd ส่งต่อให้ไม่ได้"
+
+
+class BatchFiles:
+    """Windows: batch files in folders whose names cmd reads as its own
+    (operators, a variable), with decoys where cmd's reading of an unquoted
+    line leads: C:\\Games\\A.exe and <working folder>\\B\\uninst.bat.exe, both
+    the recorder, which notes any start of theirs."""
+
+    def __init__(self, case):
+        self.case = case
+        games = case.platform.games_folder()
+        games.mkdir(parents=True, exist_ok=True)
+        recorder = case.platform.program("qv-recorder.exe")
+        shutil.copy(recorder, games / "A.exe")
+        (case.root / "work" / "B").mkdir(exist_ok=True)
+        shutil.copy(recorder, case.root / "work" / "B" / "uninst.bat.exe")
+
+    def script(self, folder, name, body):
+        """A batch file in games/`folder` that notes its arguments and
+        working folder in "ran" beside it, then runs `body`."""
+        path = self.case.platform.games_folder() / folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        # In quotes: the folder's own "&" is plain text to echo too.
+        path.write_text('@echo off\r\necho "%CD%|%*"> "%~dp0ran"\r\n' + body, newline="")
+        return path
+
+    def ran(self, script):
+        """(working folder, arguments) the script noted; None before it ran."""
+        text = (script.parent / "ran").read_text().strip().strip('"') if (script.parent / "ran").exists() else ""
+        return tuple(text.split("|", 1)) if "|" in text else None
+
+    def decoys_started(self):
+        return self.case.platform.recorded_starts()
+
 
 class Respawner:
     """Starts the game again each time it ends, as something outside the
@@ -242,6 +278,23 @@ class Launch(GamesTestCase):
 
 
     @on_wine
+    def test_a_batch_game_runs_itself_in_its_folder_or_is_refused(self):
+        batch = BatchFiles(self)
+        play = batch.script("A&B", "play.bat", "")
+        self.set_value("Demo", "InstallLocation", self.win(play.parent))
+        h = self.host()
+        self.assertIsNone(h.ok("game_launch", {"productName": "Demo", "exe": "play.bat"}))
+        wait_until("the batch file ran", lambda: batch.ran(play), WAIT)
+        self.assertEqual(batch.ran(play), (self.win(play.parent), ""))
+        self.assertEqual(batch.decoys_started(), [])
+
+        expanded = batch.script("X %PATH% Y", "play.cmd", "")
+        self.set_value("Demo", "InstallLocation", self.win(expanded.parent))
+        self.assertEqual(h.error("game_launch", {"productName": "Demo", "exe": "play.cmd"}),
+                         "เปิดเกมไม่ได้: " + CMD_CANNOT_PASS)
+        self.assertIsNone(batch.ran(expanded))
+
+    @on_wine
     def test_a_file_that_is_no_program_fails_with_the_system_text(self):
         exe = self.add_game()
         exe.write_text("not a program")
@@ -350,6 +403,24 @@ class Uninstall(GamesTestCase):
         self.assertEqual(self.platform.recorded_starts("qv-test-uninstaller.cmdline"), [(self.win(uninstaller), "/S")])
         self.assertEqual(self.platform.local_path(ran[0]).resolve(), (self.root / "work").resolve(),
                          "in the launcher's own working folder")
+
+    @on_wine
+    def test_a_batch_uninstaller_runs_itself_with_slash_s_or_is_refused(self):
+        batch = BatchFiles(self)
+        key = f"HKCU\\{UNINSTALL}Demo"
+        script = batch.script("A&B", "uninst.bat", f'C:\\windows\\system32\\reg.exe delete "{key}" /f >nul\r\n')
+        self.set_value("Demo", "UninstallString", f'"{self.win(script)}"')
+        h = self.host()
+        self.assertEqual(h.ok("game_uninstall", {"productName": "Demo"}), not_installed())
+        self.assertEqual(batch.ran(script)[1], "/S")
+        self.assertEqual(batch.decoys_started(), [])
+
+        # cmd would put the value of PATH in the place of %PATH%, quoted or not.
+        expanded = batch.script("X %PATH% Y", "uninst.cmd", "")
+        self.set_value("Demo", "UninstallString", f'"{self.win(expanded)}"')
+        self.assertEqual(h.error("game_uninstall", {"productName": "Demo"}),
+                         "เปิดตัวถอนการติดตั้งไม่ได้: " + CMD_CANNOT_PASS)
+        self.assertIsNone(batch.ran(expanded))
 
     @on_wine
     def test_outcomes(self):

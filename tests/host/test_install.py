@@ -314,6 +314,28 @@ class FullDiskTest(InstallTestCase):
         self.assertEqual(self.left_installers(), [])
 
 
+class NoTemporaryFolderTest(InstallTestCase):
+    @unittest.skipUnless(PLATFORM_NAME == "wine", "Linux always has a temporary folder (/tmp without TMPDIR)")
+    def test_an_install_without_a_temporary_folder_fails_at_once_and_writes_nothing(self):
+        # TEMP and TMP naming a folder of 306 characters: Windows cannot name
+        # a temporary folder then (GetTempPathW answers 0).
+        long = self.platform.drive_c / ("t" * 50) / ("e" * 50) / ("m" * 50) / ("p" * 50) / ("o" * 50) / ("r" * 48)
+        self.platform.move_folder("temp", long)
+        self.assertEqual(len(self.platform.host_path(long)), 306)
+        release = self.publish()
+        work = self.platform.drive_c / "work"
+        work.mkdir()
+        host = QvHost(self.folder, settings_for(self.standin, self.platform), self.platform, cwd=work)
+        self._hosts.append(host)
+        self.assertEqual(host.error("game_install", self.install_args(release)), "หาโฟลเดอร์ชั่วคราว (TEMP) ไม่เจอ")
+        self.assertEqual(self.standin.requests(f"/files/{release.manifest_path}"), [], "failed before any request")
+        self.assertEqual(self.progress(host), [])
+        # Nowhere else either: not on the working folder's drive, not in the long folder.
+        self.assertFalse((self.platform.drive_c / "tmp").exists())
+        self.assertEqual(list(work.iterdir()), [])
+        self.assertEqual(list(long.iterdir()), [])
+
+
 class SignatureTest(InstallTestCase):
     def test_nothing_unverified_is_written(self):
         host = self.start_host()

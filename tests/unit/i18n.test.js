@@ -94,6 +94,9 @@ test('every RE row keeps its detail unchanged, whatever it holds', () => {
     ['เปิดเบราว์เซอร์ไม่ได้: ' + detail, 'Cannot open the browser: ' + detail],
     ['ออกจากระบบไม่สำเร็จ — ลบ session ที่บันทึกไว้ในเครื่องนี้ไม่ได้: ' + detail,
       'Sign-out failed — the session saved on this PC could not be deleted: ' + detail],
+    // A detail that is the back end's own text is English too.
+    ['เปิดเกมไม่ได้: ที่อยู่หรืออาร์กิวเมนต์ของไฟล์ .bat/.cmd นี้มีอักขระที่ cmd ส่งต่อให้ไม่ได้',
+      "Cannot start the game: this .bat/.cmd file's path or arguments hold characters cmd cannot pass on"],
     // Not the forms the rows describe: shown as they are.
     ['ดาวน์โหลดไม่สำเร็จ (HTTP abc)', 'ดาวน์โหลดไม่สำเร็จ (HTTP abc)'],
     ['ติดตั้งไม่สำเร็จ (รหัส 5) ต่อท้าย', 'ติดตั้งไม่สำเร็จ (รหัส 5) ต่อท้าย'],
@@ -109,6 +112,7 @@ test('install failures without a detail have English rows', () => {
     ['URL ไฟล์ติดตั้งต้องเป็น https', 'The installer URL must be https'],
     ['updater URL ต้องเป็น https', 'The updater URL must be https'],
     ['ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต', 'Download failed — check your internet'],
+    ['หาโฟลเดอร์ชั่วคราว (TEMP) ไม่เจอ', 'Cannot find the temporary folder (TEMP)'],
   ];
   for (const [th, en] of cases) assert.equal(m.tr(th), en, th);
 });

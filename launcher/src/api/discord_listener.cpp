@@ -1,5 +1,7 @@
 #include "api/discord_listener.h"
 
+#include <algorithm>
+
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 
@@ -73,6 +75,13 @@ Task<WaitOutcome> wait_on_strand(std::shared_ptr<DiscordListener::State> state, 
   overall.expires_after(limits.wait);
   WaitOutcome outcome;
   for (;;) {
+    // Checked before each wait: with connections queued, the accept is
+    // ready at once and could win over a limit that has passed, for as long
+    // as connections keep coming.
+    if (overall.expiry() <= asio::steady_timer::clock_type::now()) {
+      outcome.end = WaitEnd::timed_out;
+      break;
+    }
     auto event = co_await (s.cancel_signal.async_wait(USE_TUPLE) || overall.async_wait(USE_TUPLE) ||
                            s.acceptor.async_accept(USE_TUPLE));
     if (event.index() == 0) {
@@ -85,8 +94,10 @@ Task<WaitOutcome> wait_on_strand(std::shared_ptr<DiscordListener::State> state, 
     }
     auto [accept_error, socket] = std::move(std::get<2>(event));
     if (accept_error) continue;  // the next connection may still be the browser
+    // The read limit, but never past the overall one: a connection that
+    // sends slowly would otherwise carry the wait beyond it.
     asio::steady_timer read_deadline(s.strand);
-    read_deadline.expires_after(limits.read);
+    read_deadline.expires_at(std::min(asio::steady_timer::clock_type::now() + limits.read, overall.expiry()));
     const auto request = co_await read_request(socket, read_deadline);
     if (!request) continue;  // closed unanswered
     const auto target = callback_target(*request);

@@ -48,7 +48,9 @@ class DiscordListener {
   std::unique_ptr<CancelHandle> cancel_handle();
 
   // Accepts connections one at a time until one brings "/qv-callback?…",
-  // the time limit passes or the handle fires. Each connection gets one
+  // the time limit passes or the handle fires. The time limit holds however
+  // connections come: a connection's read ends at it too, and connections
+  // still queued then are not taken. Each connection gets one
   // request read (whole first line, at most 8192 bytes, within the read
   // limit; otherwise it is closed unanswered), the 404 reply for any other
   // target, or the result page for the callback. The listener is closed when

@@ -3,13 +3,13 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 
 #include "core/app_identity.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/data_protection.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/replace_file.h"
 
@@ -25,17 +25,11 @@ std::mutex& file_mutex() {
   return *m;
 }
 
+// A FIFO or a folder in the file's place reads as no session, at once.
 std::optional<std::string> read_capped(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > MAX_FILE_BYTES) return std::nullopt;
-  }
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  platform::OwnFile file = platform::read_own_file(path, MAX_FILE_BYTES);
+  if (file.state != platform::OwnFileState::read) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 // A read-only file goes too: a backup tool or a sync client may set the

@@ -12,6 +12,7 @@
 // switch must arrive bare: nothing is quoted that the rule does not need.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,37 @@ std::string quote_windows_argument(std::string_view argument, std::string_view a
 
 // The arguments quoted and joined with single blanks.
 std::string windows_command_line(const std::vector<std::string>& arguments);
+
+// Windows hands a program whose name ends in ".bat" or ".cmd" (in any letter
+// case) to cmd.exe, which reads the whole line by rules of its own: "&",
+// "|", "<", ">", "(", ")" and "^" outside double quotes start another
+// command or escape, "%NAME%" is replaced by a variable's value even inside
+// quotes, and a line break ends the command. Blanks and dots at the end of
+// the name are not counted, as Windows drops them.
+bool is_batch_file(std::string_view program);
+
+// What follows cmd.exe's own path so that it runs exactly the batch file
+// `script` with exactly `arguments`: "/d" (no AutoRun command of the
+// registry runs first), "/e:on", "/v:off" (so "!" is plain text),
+// "/s /c", and the script and its arguments in one pair of quotes that /s
+// takes off again. The script is quoted; an argument is quoted when it is
+// empty or holds a blank, a tab, or one of & | < > ( ) ^ , ; = (cmd's
+// separators and operators), which are then plain text to cmd. The batch
+// file sees each argument as written here (%1 with its quotes, %~1 without).
+// Nothing when the script or an argument holds what cmd cannot pass
+// unchanged: a "%", a double quote, a line break or a NUL; the start is then
+// refused, never run as something else.
+std::optional<std::string> cmd_batch_tail(std::string_view script, const std::vector<std::string>& arguments);
+
+// The text the page sees (after its own "cannot start" words) when a batch
+// file is refused so.
+inline constexpr std::string_view CMD_CANNOT_PASS_SAFELY =
+    "ที่อยู่หรืออาร์กิวเมนต์ของไฟล์ .bat/.cmd นี้มีอักขระที่ cmd ส่งต่อให้ไม่ได้";
+
+// The same for a tail already written by another reader's rule (the raw
+// line after the program): taken as it stands only when it holds nothing
+// cmd reads as its own, none of % " & | < > ( ) ^ or a line break.
+std::optional<std::string> cmd_batch_tail_raw(std::string_view script, std::string_view tail);
 
 // Explorer's one argument: the folder to open, or "/select,<path>" (no blank
 // after the comma) to open the folder of a file with the file selected. The

@@ -44,6 +44,7 @@ struct Download {
 };
 
 constexpr std::string_view DOWNLOAD_BROKE_OFF = "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง";
+constexpr std::string_view NO_TEMPORARY_FOLDER = "หาโฟลเดอร์ชั่วคราว (TEMP) ไม่เจอ";
 
 // Streams the installer into memory with its progress events. `on_accepted`
 // runs once a 2xx head has arrived, before the body.
@@ -121,17 +122,25 @@ Task<Answer> game_install(const CommandContext& ctx, InstallRequest request) {
   const std::string& game = request.game_id;
 
   if (local_game_info(request.product_name, request.exe).running) co_return fail("ปิดเกมก่อนแล้วค่อยอัปเดต");
+  // Without a temporary folder there is nowhere the installer may go: any
+  // stand-in (a folder of the working drive) would put it where the player
+  // never looks and the launcher does not own.
+  const auto parent = platform::known_folder(platform::KnownFolder::temp);
+  if (!parent) co_return fail(std::string(NO_TEMPORARY_FOLDER));
 
   auto release = co_await fetch_game_release(ctx.settings, request.updater);
   if (!release) co_return release.failure();
   if (!has_https_scheme(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
 
   emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
-  const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");
-  const std::filesystem::path folder = parent / "QV-GAME";
+  // One fixed folder, as players and support find it, unlike the launcher
+  // update's fresh folder (update/updater.cpp): what guards it is
+  // write_private_file, which refuses a folder that is a link, another
+  // user's or open to others.
+  const std::filesystem::path folder = *parent / "QV-GAME";
   // Named, not a temporary in the co_await: GCC 12 destroys such a
   // converted argument twice (runtime/gcc12.md).
-  std::function<void()> make_folder = [parent] { platform::make_private_folder(parent, "QV-GAME"); };
+  std::function<void()> make_folder = [parent = *parent] { platform::make_private_folder(parent, "QV-GAME"); };
   auto installer = co_await download_installer(ctx, game, release->url, std::move(make_folder));
   if (!installer) co_return installer.failure();
   emit_progress(ctx.host, game, InstallPhase::verify, 0, 0);

@@ -4,7 +4,8 @@
 // only once at a time.
 //
 // The steps, each failing with its own text: admission ("กำลังติดตั้งเกมนี้อยู่แล้ว"),
-// the game must not run ("ปิดเกมก่อนแล้วค่อยอัปเดต"), the manifest read afresh
+// the game must not run ("ปิดเกมก่อนแล้วค่อยอัปเดต"), the temporary folder must
+// be known ("หาโฟลเดอร์ชั่วคราว (TEMP) ไม่เจอ"; nothing is written), the manifest read afresh
 // (its own texts), an installer address that is not https refused
 // ("URL ไฟล์ติดตั้งต้องเป็น https"),
 // the download into memory with "qv://progress" events,

@@ -6,6 +6,7 @@
 // the system.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,19 @@ using CreateOutcome = std::variant<Created, NameTaken, WriteFailed>;
 // replaced: that is NameTaken. A failure after the file was created removes
 // it again: nothing is left in part.
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Reading one of the launcher's own files (the saved session, the registry
+// stand-in's store, the user's folder list): opened without blocking and
+// taken only when it is a regular file (links followed), so a FIFO, a
+// device or a folder in its place never holds the calling thread, which may
+// be the main one. absent: nothing of that name; refused: something that is
+// not a regular file, larger than `max_bytes`, or a read that failed.
+enum class OwnFileState { read, absent, refused };
+struct OwnFile {
+  OwnFileState state = OwnFileState::absent;
+  std::string bytes;  // with OwnFileState::read
+};
+OwnFile read_own_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // True when the path names an existing regular file (links followed), not a
 // folder.

@@ -1,5 +1,6 @@
 // platform/process.h — the process list, starting programs and ending
-// processes. Any thread; nothing here waits except run_and_wait.
+// processes. Any thread. run_and_wait waits for its program, and on Windows
+// end_process waits for the taskkill it runs; nothing else here waits.
 //
 // Programs are always started from an absolute path with an argument vector,
 // never through a shell, and inherit no descriptors beyond the standard
@@ -46,9 +47,11 @@ Result<int> run_and_wait(std::string_view program, const std::vector<std::string
 
 // Ends a process: plain asks it to end (it may refuse); forced ends it and
 // all its descendants at once. Errors (no such process, no right) are
-// ignored; the caller learns the outcome from the process list. On Windows
-// System32's taskkill, run quietly and waited for: "/PID n" plain (it asks
-// the process's windows to close), "/PID n /T /F" forced.
+// ignored; the caller learns the outcome from the process list. On Linux a
+// signal, sent without waiting. On Windows System32's taskkill, run quietly
+// and waited for, so the call blocks until the tool ends (a game's close runs
+// it within its task, as the close's steps say): "/PID n" plain (it asks the
+// process's windows to close), "/PID n /T /F" forced.
 enum class EndMode { plain, forced_with_descendants };
 void end_process(std::uint32_t pid, EndMode mode);
 

@@ -199,6 +199,10 @@ Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
   if (!unpacked) return unpacked.failure();
   if (*unpacked) package.release();  // only the unpacked copy is needed now
   const std::string_view installer = *unpacked ? std::string_view(**unpacked) : package.view();
+  // A fresh folder each time, unlike a game's fixed "QV-GAME" folder
+  // (games/install.cpp): where the update's installer goes is ours to
+  // choose, and a folder made afresh holds nothing planted in advance and
+  // goes whole when the start fails.
   auto folder = platform::make_fresh_private_folder("qv-game-update-");
   if (!folder) return folder.failure();
   const auto clean_up = [&] {

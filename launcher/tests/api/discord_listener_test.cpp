@@ -130,6 +130,22 @@ TEST(DiscordListener, TimeLimitEndsTheWait) {
   EXPECT_EQ(start_wait(listener, {100ms, 100ms}).get().end, WaitEnd::timed_out);
 }
 
+TEST(DiscordListener, SlowClientsDoNotCarryTheWaitPastItsLimit) {
+  auto listener = open_listener();
+  // A read limit far beyond the wait's: only the overall limit can end it,
+  // with one slow client being read and two more queued behind it.
+  auto outcome = start_wait(listener, {100ms, std::chrono::hours(1)});
+  Browser slow[3];
+  for (Browser& b : slow) {
+    ASSERT_FALSE(b.connect(listener->port()));
+    b.send("G");
+  }
+  // Not a measure of speed: the wait ends at 100 ms or after an hour.
+  ASSERT_EQ(outcome.wait_for(60s), std::future_status::ready) << "the wait outlived its limit";
+  EXPECT_EQ(outcome.get().end, WaitEnd::timed_out);
+  for (Browser& b : slow) EXPECT_EQ(b.reply(), "");  // closed unanswered
+}
+
 TEST(DiscordListener, HandleOutlivingItsListenerKeepsNothingOpen) {
   auto listener = open_listener();
   const std::uint16_t port = listener->port();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -161,6 +162,22 @@ TEST_F(SessionFileTest, FileThatCannotBeOpenedStays) {
     EXPECT_EQ(load_saved_session(settings_), std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(file()));
   }
+}
+
+// Asked on the main thread: something that is no file in the file's place
+// (on Linux a FIFO, which a plain open waits on for ever) reads as no session
+// at once, and stays.
+TEST_F(SessionFileTest, NoFileInItsPlaceReadsAsNoSession) {
+  std::filesystem::create_directories(file().parent_path());
+  std::filesystem::create_directory(file());
+  EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(file()));
+#ifndef _WIN32
+  std::filesystem::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_EQ(load_saved_session(settings_), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_fifo(file()));
+#endif
 }
 
 TEST_F(SessionFileTest, ClearingForARejectedSessionSparesANewerOne) {

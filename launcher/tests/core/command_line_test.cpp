@@ -97,3 +97,49 @@ TEST(ExplorerArgument, SelectCommaThenThePathQuotedWhereABlankOrACommaWouldSplit
 }
 
 }  // namespace qv
+
+namespace qv {
+
+TEST(BatchFile, TellsWhatWindowsHandsToCmdInAnyLetterCase) {
+  for (const char* name : {"C:\\a\\run.bat", "C:\\a\\RUN.CMD", "x.Bat", "C:\\a\\run.bat. .", "C:\\a\\run.cmd "})
+    EXPECT_TRUE(is_batch_file(name)) << name;
+  for (const char* name : {"C:\\a\\run.exe", "C:\\a\\run.bat.exe", "C:\\a\\bat", ".ba", "C:\\a.bat\\run.exe", ""})
+    EXPECT_FALSE(is_batch_file(name)) << name;
+}
+
+// cmd takes "/s /c" and then one pair of quotes off: what stays is the
+// quoted script and its arguments, which cmd reads with its operators plain
+// inside quotes. "%" (expanded even inside quotes), a quote and a line break
+// cannot be passed unchanged: refused.
+TEST(BatchFile, CmdRunsExactlyTheScriptWithExactlyItsArgumentsOrNothing) {
+  constexpr std::string_view head = "/d /e:on /v:off /s /c \"";
+  const struct {
+    std::string_view script;
+    std::vector<std::string> args;
+    std::optional<std::string> tail;
+  } cases[] = {
+      {"C:\\Games\\A&B\\uninst.bat", {"/S"}, "\"C:\\Games\\A&B\\uninst.bat\" /S"},
+      {"C:\\Games\\A&B\\play.bat", {}, "\"C:\\Games\\A&B\\play.bat\""},
+      {"C:\\G (x86)\\^!\\เกม.cmd", {"/S", "/NS"}, "\"C:\\G (x86)\\^!\\เกม.cmd\" /S /NS"},
+      {"C:\\a.bat", {"a b", "x&y", "(1)", "k=v", "a,b;c", "^", "!", ""},
+       "\"C:\\a.bat\" \"a b\" \"x&y\" \"(1)\" \"k=v\" \"a,b;c\" \"^\" ! \"\""},
+      {"C:\\Games\\X %PATH% Y\\run.cmd", {}, std::nullopt},
+      {"C:\\a.bat", {"100%"}, std::nullopt},
+      {"C:\\a.bat", {"say \"hi\""}, std::nullopt},
+      {"C:\\a.bat", {"one\r\ntwo"}, std::nullopt},
+      {"C:\\a.bat", {"one\ntwo"}, std::nullopt},
+      {"C:\\a.bat", {std::string("nul\0x", 5)}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto tail = cmd_batch_tail(c.script, c.args);
+    EXPECT_EQ(tail, c.tail ? std::optional(std::string(head) + *c.tail + "\"") : std::nullopt);
+  }
+  // A line already written for another reader passes only without cmd's own.
+  EXPECT_EQ(cmd_batch_tail_raw("C:\\a.bat", "/P /ARGS x"), std::string(head) + "\"C:\\a.bat\" /P /ARGS x\"");
+  for (const char* tail : {"/ARGS \"a b\"", "a&b", "a|b", "(a)", "a^b", "50%", "a\nb"})
+    EXPECT_EQ(cmd_batch_tail_raw("C:\\a.bat", tail), std::nullopt) << tail;
+  EXPECT_EQ(cmd_batch_tail_raw("C:\\%x%.bat", ""), std::nullopt);
+}
+
+}  // namespace qv

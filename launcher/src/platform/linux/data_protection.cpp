@@ -56,7 +56,8 @@ int open_key_folder(bool create) {
 enum class KeyState { read, missing, unusable };
 
 KeyState read_key(int dir, Key& key) {
-  Descriptor file{::openat(dir, kKeyFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  // O_NONBLOCK: a FIFO in the key's place is refused below, not waited on.
+  Descriptor file{::openat(dir, kKeyFile, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
   if (file.fd < 0) return errno == ENOENT ? KeyState::missing : KeyState::unusable;
   struct stat info {};
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/path_parts.h"
@@ -50,6 +51,27 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
   }
   if (::close(fd) != 0 && errno != EINTR) return failed(errno);
   return Created{};
+}
+
+OwnFile read_own_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer that never comes. It changes nothing for a regular file.
+  posix::Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (file.fd < 0) return {errno == ENOENT || errno == ENOTDIR ? OwnFileState::absent : OwnFileState::refused, {}};
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > max_bytes)
+    return {OwnFileState::refused, {}};
+  OwnFile out{OwnFileState::read, {}};
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {OwnFileState::refused, {}};
+    if (n == 0) return out;
+    out.bytes.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow after the check.
+    if (out.bytes.size() > max_bytes) return {OwnFileState::refused, {}};
+  }
 }
 
 bool is_file(std::string_view path) {

@@ -1,8 +1,9 @@
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/files.h"
 
 #include "core/text.h"
 
@@ -36,7 +37,11 @@ std::optional<std::filesystem::path> user_dir(const char* key, const char* fallb
   const auto h = home();
   if (!h) return std::nullopt;
   if (const auto config = xdg_home("XDG_CONFIG_HOME", ".config")) {
-    std::ifstream in(*config / "user-dirs.dirs");
+    // Read without blocking: the desktop folder is looked up on the main
+    // thread, where a FIFO in the file's place would hold the window.
+    constexpr std::size_t max_list_bytes = 1024 * 1024;
+    const OwnFile list = read_own_file(*config / "user-dirs.dirs", max_list_bytes);
+    std::istringstream in(list.bytes);
     const std::string prefix = std::string(key) + "=\"";
     for (std::string line; std::getline(in, line);) {
       if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') continue;

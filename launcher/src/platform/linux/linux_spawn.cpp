@@ -7,11 +7,57 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 extern char** environ;
 
 namespace qv::platform::linux_spawn {
 namespace {
+
+// Whether some child is between its fork and its exec; see the header.
+// Never destroyed: a start may run while the process ends.
+struct Window {
+  std::mutex mutex;
+  std::condition_variable closed;
+  bool open = false;
+  std::function<void()> on_wait;  // tests only
+};
+
+Window& window() {
+  static auto* const w = new Window();
+  return *w;
+}
+
+// Taken for the whole of one start.
+class InWindow {
+ public:
+  InWindow() {
+    Window& w = window();
+    std::unique_lock lock(w.mutex);
+    if (w.open && w.on_wait) {
+      auto on_wait = std::exchange(w.on_wait, {});
+      lock.unlock();
+      on_wait();
+      lock.lock();
+    }
+    w.closed.wait(lock, [&] { return !w.open; });
+    w.open = true;
+  }
+  ~InWindow() { close(); }
+  InWindow(const InWindow&) = delete;
+  InWindow& operator=(const InWindow&) = delete;
+
+  static void close() {
+    Window& w = window();
+    {
+      std::lock_guard lock(w.mutex);
+      w.open = false;
+    }
+    w.closed.notify_all();
+  }
+};
 
 // In a forked child, before exec: only async-signal-safe calls.
 void reset_child_signals() {
@@ -90,6 +136,9 @@ Spawned spawn_orphan(const std::vector<char*>& pointers, const SpawnOptions& opt
 }  // namespace
 
 Spawned spawn_program(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  // Held until the child has run its program (or failed to): posix_spawn
+  // returns then, and spawn_orphan once the report pipe has closed.
+  const InWindow one_at_a_time;
   std::vector<char*> pointers;
   pointers.reserve(argv.size() + 1);
   for (const auto& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
@@ -128,6 +177,18 @@ Spawned spawn_program(const std::vector<std::string>& argv, const SpawnOptions& 
   if (error != 0) return {0, error};
   return {pid, 0};
 }
+
+#ifdef QV_TEST_BUILD
+void hold_window_for_tests(std::function<void()> on_wait) {
+  Window& w = window();
+  std::unique_lock lock(w.mutex);
+  w.closed.wait(lock, [&] { return !w.open; });
+  w.open = true;
+  w.on_wait = std::move(on_wait);
+}
+
+void close_held_window() { InWindow::close(); }
+#endif
 
 Waited wait_for_child(pid_t pid) {
   Waited waited;

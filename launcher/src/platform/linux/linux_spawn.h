@@ -5,10 +5,19 @@
 // break the next start); the signal mask and dispositions reset, since our
 // threads may block or ignore signals. Any thread; does not wait, and
 // wait_for_child is the one way to wait for what it started.
+//
+// One start at a time: a child holds a copy of every descriptor of ours
+// from its fork to its exec, among them, for that moment, the write
+// descriptor of an installer another thread is saving. Were that installer
+// started then, the system would refuse it as "Text file busy". So each
+// start waits until no other child is between its fork and its exec (a short
+// wait: the children close our descriptors first thing); a file closed
+// before its own start began is then held by no child.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +57,15 @@ struct Waited {
 // Waits for a child started with Parent::us to end; an interrupted wait is
 // waited again. Blocks.
 Waited wait_for_child(pid_t pid);
+
+#ifdef QV_TEST_BUILD
+// For tests: the window between a fork and its exec taken, as a start takes
+// it, so that a test's own child can stand for one of ours held there.
+// `on_wait` runs once, on the thread of the first start that then finds it
+// taken, before that start waits; it must end the test's child and call
+// close_held_window().
+void hold_window_for_tests(std::function<void()> on_wait);
+void close_held_window();
+#endif
 
 }  // namespace qv::platform::linux_spawn

@@ -6,12 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "core/json.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/linux/posix.h"
 #include "platform/replace_file.h"
@@ -109,14 +108,13 @@ std::string format_hive(const HiveContent& content) {
 // The whole file, or nothing when it does not exist; failure when it exists
 // but cannot be read or parsed (a writer must not replace it then).
 Result<std::optional<HiveContent>> read_hive_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) return std::optional<HiveContent>{};
-    return fail("cannot read " + file.string());
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto content = parse_hive(text);
+  // Far beyond any store of installed games; a FIFO or a folder in its
+  // place is refused at once rather than waited on.
+  constexpr std::size_t max_store_bytes = std::size_t{1} << 30;
+  const OwnFile read = read_own_file(file, max_store_bytes);
+  if (read.state == OwnFileState::absent) return std::optional<HiveContent>{};
+  if (read.state == OwnFileState::refused) return fail("cannot read " + file.string());
+  auto content = parse_hive(read.bytes);
   if (!content) return fail("the store " + file.string() + " is damaged");
   return std::optional<HiveContent>(std::move(*content));
 }

@@ -1,9 +1,9 @@
 #include "platform/run_program.h"
 #include "platform/linux/linux_spawn.h"
 
-#include <sys/wait.h>
-
-#include <cerrno>
+// WIFEXITED and WEXITSTATUS: <stdlib.h> defines them as well, and the
+// include check credits them to whichever header came first.
+#include <sys/wait.h>  // IWYU pragma: keep
 
 namespace qv::platform {
 
@@ -12,13 +12,9 @@ std::optional<int> run_quietly_and_wait(const std::vector<std::string>& argv) {
   using namespace linux_spawn;
   const Spawned started = spawn_program(argv, {.lookup = Lookup::search_path, .input = Stream::keep});
   if (started.error != 0) return std::nullopt;
-  const pid_t pid = started.pid;
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return std::nullopt;
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
+  const Waited waited = wait_for_child(started.pid);
+  if (waited.error != 0 || !WIFEXITED(waited.status)) return std::nullopt;
+  return WEXITSTATUS(waited.status);
 }
 
 }  // namespace qv::platform

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "core/windows_path.h"
@@ -26,6 +27,34 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
   }
   if (auto failed = fill_new_file(std::move(file), path, bytes)) return WriteFailed{std::move(*failed)};
   return Created{};
+}
+
+OwnFile read_own_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = ::GetLastError();
+    return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OwnFileState::absent
+                                                                           : OwnFileState::refused,
+            {}};
+  }
+  // A file on a disk, not a folder: a pipe, a console or another device in
+  // its place is refused before anything is read from it.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file.h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      ((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > max_bytes)
+    return {OwnFileState::refused, {}};
+  OwnFile out{OwnFileState::read, {}};
+  char buffer[16 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.h, buffer, sizeof buffer, &n, nullptr)) return {OwnFileState::refused, {}};
+    if (n == 0) return out;
+    out.bytes.append(buffer, n);
+    // The file may grow after the check.
+    if (out.bytes.size() > max_bytes) return {OwnFileState::refused, {}};
+  }
 }
 
 bool is_file(std::string_view path) {

@@ -9,6 +9,7 @@
 #include "platform/win32/security.h"
 #include "platform/win32/shell_open.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/win32_spawn.h"
 
 namespace qv::platform {
 
@@ -62,9 +63,12 @@ Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind
   // (ours are made not inheritable in any case), so it cannot hold the
   // single-instance pipe the next launcher needs, and it outlives us.
   const std::string package = utf8_from_wide(installer.native());
-  if (kind == PackageKind::windows_installer)
-    return shell_open(utf8_from_wide(system_msiexec()), msiexec_command_tail(package, launcher_arguments));
-  return shell_open(package, installer_command_tail(launcher_arguments));
+  const auto start = kind == PackageKind::windows_installer
+                         ? program_start(utf8_from_wide(system_msiexec()), {},
+                                         msiexec_command_tail(package, launcher_arguments))
+                         : program_start(package, {}, installer_command_tail(launcher_arguments));
+  if (!start) return start.failure();
+  return shell_open(utf8_from_wide(start->program), start->parameters);
 }
 
 }  // namespace qv::platform

@@ -76,6 +76,8 @@ void end_process(std::uint32_t pid, EndMode mode) {
     argv.push_back("/T");
     argv.push_back("/F");
   }
+  // Waited for here, on the caller's thread: a close runs taskkill within
+  // its own task and looks at the process list only after the tool ended.
   (void)run_quietly_and_wait(argv);
 }
 

@@ -5,14 +5,27 @@
 
 namespace qv::platform::win32 {
 
+Result<ProgramStart> program_start(std::string_view program, const std::vector<std::string>& args,
+                                   const std::optional<std::string>& raw_tail) {
+  if (is_batch_file(program)) {
+    const auto tail = raw_tail ? cmd_batch_tail_raw(program, *raw_tail) : cmd_batch_tail(program, args);
+    if (!tail) return fail(std::string(CMD_CANNOT_PASS_SAFELY));
+    return ProgramStart{system_file(L"cmd.exe"), *tail};
+  }
+  const auto wide = wide_from_utf8(program);
+  if (!wide) return fail(system_error_text(ERROR_FILE_NOT_FOUND));
+  return ProgramStart{*wide, raw_tail ? *raw_tail : windows_command_line(args)};
+}
+
 Result<Handle> spawn_program(const SpawnRequest& request) {
   const std::string program_text = utf8_from_wide(request.program);
   if (!is_absolute_windows_path(program_text)) return fail(system_error_text(ERROR_FILE_NOT_FOUND));
-  // The program's own path is its argument zero, quoted by the same rule.
-  std::vector<std::string> argv{program_text};
-  if (!request.command_tail) argv.insert(argv.end(), request.args.begin(), request.args.end());
-  std::string line_text = windows_command_line(argv);
-  if (request.command_tail) line_text += ' ' + *request.command_tail;
+  const auto start = program_start(program_text, request.args, request.command_tail);
+  if (!start) return start.failure();
+  // The program's own path is its argument zero, quoted by the C runtime's
+  // rule.
+  std::string line_text = quote_windows_argument(utf8_from_wide(start->program));
+  if (!start->parameters.empty()) line_text += ' ' + start->parameters;
   // Quoting adds only ASCII between and around the arguments, so text that
   // is not UTF-8 in any of them stays so in the whole line.
   auto line = wide_from_utf8(line_text);
@@ -24,7 +37,7 @@ Result<Handle> spawn_program(const SpawnRequest& request) {
   PROCESS_INFORMATION info{};
   // The program is named apart from the command line, so the system never
   // guesses where its path ends or searches for it.
-  const BOOL started = ::CreateProcessW(request.program.c_str(), line->data(), nullptr, nullptr,
+  const BOOL started = ::CreateProcessW(start->program.c_str(), line->data(), nullptr, nullptr,
                                         /*bInheritHandles=*/FALSE, request.creation_flags | CREATE_UNICODE_ENVIRONMENT,
                                         nullptr, request.working_folder.empty() ? nullptr : request.working_folder.c_str(),
                                         &startup, &info);

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -26,6 +27,21 @@ struct SpawnRequest {
   // for a program that splits its line by rules of its own (Explorer).
   std::optional<std::string> command_tail;
 };
+
+// What to start for `program` (absolute, UTF-8) with `args`, or with
+// `raw_tail` as the line after it when given: the program itself and the
+// arguments quoted by the C runtime's rule; for a batch file System32's
+// cmd.exe, with the line that has it run exactly that file with exactly
+// those arguments (core/command_line.h). Every start of this layer goes
+// through it, the launcher update's installer through the shell too.
+// Fails with CMD_CANNOT_PASS_SAFELY when cmd could not be handed the batch
+// file unchanged: nothing else is started in its place.
+struct ProgramStart {
+  std::wstring program;
+  std::string parameters;  // the line after the program, UTF-8
+};
+Result<ProgramStart> program_start(std::string_view program, const std::vector<std::string>& args,
+                                   const std::optional<std::string>& raw_tail);
 
 // The started process's handle (its thread handle is closed at once).
 // Fails with the system's text; a path that is not absolute, or an argument

@@ -67,6 +67,11 @@ TEST_F(DataProtectionTest, KeyOpenToOthersOrBehindALinkIsNotUsed) {
   EXPECT_FALSE(fs::is_symlink(key_file()));
   EXPECT_EQ(test::read_file(elsewhere), std::string(32, 'k'));
 
+  // A FIFO in the key's place is no key, and is not waited on.
+  fs::remove(key_file());
+  ASSERT_EQ(::mkfifo(key_file().c_str(), 0600), 0);
+  EXPECT_EQ(unprotect_for_user(*resealed), std::nullopt);
+
   // A key folder open to others protects nothing.
   ::chmod(key_folder().c_str(), 0755);
   EXPECT_EQ(unprotect_for_user(*resealed), std::nullopt);

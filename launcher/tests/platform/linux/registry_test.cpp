@@ -1,5 +1,7 @@
 #include "platform/linux/registry_store.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,11 +98,32 @@ TEST_F(RegistryTest, DeletingAKeyTakesEverythingBelowIt) {
   EXPECT_FALSE(delete_key(Hive::current_user, "A\\B"));
 }
 
-TEST_F(RegistryTest, ADamagedStoreIsNeverOverwritten) {
-  test::write_file(env_.root() / "registry" / "HKCU.json", "{not json");
-  EXPECT_FALSE(set_value(Hive::current_user, "K", "v", {reg_type::sz, ""}, Overwrite::allow));
-  EXPECT_EQ(test::read_file(env_.root() / "registry" / "HKCU.json"), "{not json");
-  EXPECT_FALSE(open_registry_key(Hive::current_user, "K"));
+// Neither overwritten nor waited on: a FIFO in the store's place (which a
+// plain open waits on for ever) is refused at once, like a folder or text
+// that is no store.
+TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverOverwritten) {
+  const std::filesystem::path store = env_.root() / "registry" / "HKCU.json";
+  std::filesystem::create_directories(store.parent_path());
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    std::filesystem::file_type type;
+  } cases[] = {
+      {"damaged", [](const auto& p) { test::write_file(p, "{not json"); }, std::filesystem::file_type::regular},
+      {"a FIFO", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, std::filesystem::file_type::fifo},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, std::filesystem::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(store);
+    c.make(store);
+    EXPECT_FALSE(set_value(Hive::current_user, "K", "v", {reg_type::sz, ""}, Overwrite::allow));
+    EXPECT_FALSE(open_registry_key(Hive::current_user, "K"));
+    EXPECT_EQ(std::filesystem::symlink_status(store).type(), c.type);
+    if (c.type == std::filesystem::file_type::regular) {
+      EXPECT_EQ(test::read_file(store), "{not json");
+    }
+  }
 }
 
 TEST_F(RegistryTest, AChangeRemovesTheTemporariesOfKilledWritersOfItsHive) {

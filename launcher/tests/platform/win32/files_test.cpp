@@ -43,6 +43,33 @@ TEST(FilesTest, CreateNewRefusesWhatIsThereAndTestsSeeFilesOnly) {
   EXPECT_FALSE(remove_file(utf8_of(file)));
 }
 
+// A folder or a device where a file of ours belongs answers at once, read
+// as nothing.
+TEST(FilesTest, OwnFilesAreReadOnlyWhenRegular) {
+  test::Win32Folder folder;
+  const fs::path root = folder.root();
+  test::write_file(root / L"ไทย", "bytes");
+  test::write_file(root / L"large", std::string(11, 'x'));
+  fs::create_directory(root / L"folder");
+  const struct {
+    fs::path path;
+    OwnFileState state;
+    std::string bytes;
+  } cases[] = {
+      {root / L"ไทย", OwnFileState::read, "bytes"},
+      {root / L"missing", OwnFileState::absent, ""},
+      {root / L"missing" / L"below", OwnFileState::absent, ""},
+      {root / L"folder", OwnFileState::refused, ""},
+      {root / L"large", OwnFileState::refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(utf8_of(c.path));
+    const OwnFile got = read_own_file(c.path, 10);
+    EXPECT_EQ(got.state, c.state);
+    EXPECT_EQ(got.bytes, c.bytes);
+  }
+}
+
 TEST(FilesTest, LinksAreNeverFollowedWhereTheyCouldRedirectAWrite) {
   test::Win32Folder folder;
   const fs::path target = folder.root() / L"target.txt";
