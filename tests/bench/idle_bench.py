@@ -104,13 +104,15 @@ from harness import wait_until  # noqa: E402
 
 GOAL = 0.15  # of one core, in every state the window can be left in
 
-# The cases set up by clicking through WebKitWebDriver: the steps that reach
-# the state ("click" a selector, wait "until" an expression holds, "run" a
-# script) and the expression that says the state still holds.
+# The cases set up through WebKitWebDriver: the steps that reach the state
+# ("click" a selector as a user does, "press" it from the page's script, wait
+# "until" an expression holds, "run" a script) and the expression that says
+# the state still holds.
 shown = "!document.getElementById('{}').hidden".format
 LIBRARY = ("until", shown("app") + " && !!document.querySelector('.gl-item')")
-VIEWER = [("click", '[data-gt="gallery"]'), ("until", "!!document.querySelector('.gx-item')"),
-          ("click", ".gx-item"), ("until", shown("lightbox"))]
+# Pressed from the page's script: the update card may lie over the tab and the tiles.
+VIEWER = [("press", '[data-gt="gallery"]'), ("until", "!!document.querySelector('.gx-item')"),
+          ("press", ".gx-item"), ("until", shown("lightbox"))]
 CARD = shown("updCard") + " && !document.getElementById('updCard').classList.contains('leaving')"
 DIALOG = "!!document.querySelector('#modal:not([hidden]) {}')".format
 TOAST_EVERY_5_S = ("const text = arguments[0], show = () => toast(text, 'err');"
@@ -313,6 +315,8 @@ def drive(wd, case, steps):
         if kind == "click":
             found = wd.s("POST", "/element", {"using": "css selector", "value": what})
             wd.s("POST", f"/element/{next(iter(found.values()))}/click", {})
+        elif kind == "press":
+            wd.run("document.querySelector(arguments[0]).click()", what)
         elif kind == "run":
             wd.run(what, ERROR_TOAST)
         else:

@@ -162,8 +162,11 @@ test('every endless animation a resting window shows moves in a few steps per cy
   const seen = new Set();
   const faults = [];
   const look = async (page, state, rest) => {
-    // Entrances have ended by now; what still runs runs for ever.
-    await page.waitForTimeout(700);
+    // Once the entrances and exits have ended and every endless animation has
+    // started, what still runs runs for ever. (Polled on an interval: the
+    // page's own timers may be held.)
+    await page.waitForFunction(() => document.getAnimations().every((a) => !a.pending
+      && (a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)), null, { polling: 50 });
     for (const a of await page.evaluate(runningEndless)) {
       const fault = a.perSecond === null ? 'moves smoothly'
         : a.perSecond > MOST_CHANGES_PER_SECOND ? `changes ${a.perSecond} times a second` : null;
@@ -172,8 +175,8 @@ test('every endless animation a resting window shows moves in a few steps per cy
     }
     if (!rest) return;
     // The root marked as the shell marks it where no GPU is found.
+    // Asking for the animations applies the style first, so those it stops are gone.
     await page.evaluate(() => { document.documentElement.dataset.decorations = 'still'; });
-    await page.waitForTimeout(100);
     const beats = new Map((await page.evaluate(runningEndless)).map((a) => [a.beat, a.perSecond || 0]));
     const total = Math.round([...beats.values()].reduce((x, y) => x + y, 0) * 10) / 10;
     if (total > MOST_CHANGES_PER_SECOND) faults.push(`${state}: the window changes ${total} times a second at rest`);
