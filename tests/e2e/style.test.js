@@ -268,3 +268,21 @@ test('document-wide sounds: hover once per button, nav, select, toggle, type, an
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('the sounds\' audio context rests once the sounds have ended and wakes for the next', async () => {
+  const page = await h.open('/?mock=in', {
+    init: () => {
+      const Real = window.AudioContext;
+      window.__contexts = [];
+      window.AudioContext = class extends Real { constructor(...a) { super(...a); window.__contexts.push(this); } };
+    },
+  });
+  await page.waitForSelector('#app:not([hidden])');
+  await page.click('#tabs [data-view="library"]'); // the first press makes the context, and its button sounds
+  await page.waitForFunction(() => window.__contexts.length === 1 && window.__contexts[0].state === 'suspended');
+  await page.evaluate(() => SFX.play('ok'));
+  await page.waitForFunction(() => window.__contexts[0].state === 'running');
+  assert.equal(await page.evaluate(() => window.__contexts.length), 1, 'the same context lives on');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
