@@ -310,9 +310,16 @@ def program_name(pid):
         return ""
 
 
+# Every entrance and exit is over: a click during one could press a button
+# that moves away before its release.
+SETTLED = ("document.getAnimations().every((a) => a.playState !== 'running'"
+           " || a.effect.getComputedTiming().iterations === Infinity)")
+
+
 def drive(wd, case, steps):
     for kind, what in steps:
         if kind == "click":
+            wait_until(f"{case}: the page still before a click on {what}", lambda: wd.run("return " + SETTLED), limit=60)
             found = wd.s("POST", "/element", {"using": "css selector", "value": what})
             wd.s("POST", f"/element/{next(iter(found.values()))}/click", {})
         elif kind == "press":
