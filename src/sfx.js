@@ -7,6 +7,11 @@
 
 const SFX_VOL = 0.55;
 const SFX_KEY = 'qv.sfx';
+// A live audio context keeps its audio threads busy even in silence, so it is
+// suspended this long after the last sound began; the longest recipe
+// ("launch") ends within a second of its start, which leaves a second of rest
+// after its end. The next sound resumes it first.
+const SFX_REST_MS = 2000;
 const SFX_HOT = ['.btn', '.side-nav button', '.side-avatar', '.side-logout', '.gl-item', '.thumbs button', '.icon-btn',
   '.user-chip', '.user-menu button', '.tb-ctrl button', '.pill', '.pic-edit', '.auth-card a', '.seg button'].join(',');
 
@@ -110,8 +115,9 @@ function sfxStorage() {
   try { return globalThis.localStorage || null; } catch (e) { return null; }
 }
 
-// One sound player. `env` gives the clock (milliseconds), the storage and the
-// audio context constructor, so tests can run it on their own clock.
+// One sound player. `env` gives the clock (milliseconds), the timers, the
+// storage and the audio context constructor, so tests can run it on their own
+// clock.
 function createSfx(env) {
   const storage = env.storage;
   let on = true;
@@ -120,6 +126,19 @@ function createSfx(env) {
   let ctx = null;
   let master = null;
   let unsupported = false;
+  let restTimer = null;
+
+  // (Re)starts the wait after which the context rests. A sound that comes
+  // while a suspension is still under way resumes the context once it is done.
+  function restLater() {
+    env.clearTimeout(restTimer);
+    restTimer = env.setTimeout(() => {
+      restTimer = null;
+      try {
+        Promise.resolve(ctx.suspend()).then(() => { if (restTimer !== null) return ctx.resume(); }).catch(() => {});
+      } catch (e) { /* a context that cannot rest only keeps running */ }
+    }, SFX_REST_MS);
+  }
 
   function live() {
     if (!ctx && !unsupported) {
@@ -137,6 +156,7 @@ function createSfx(env) {
     if (ctx && ctx.state === 'suspended') {
       try { Promise.resolve(ctx.resume()).catch(() => {}); } catch (e) { /* a refusal only keeps it silent */ }
     }
+    if (ctx) restLater();
     return ctx;
   }
 
@@ -172,6 +192,8 @@ function createSfx(env) {
 
 const SFX = createSfx({
   now: () => performance.now(),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (id) => clearTimeout(id),
   storage: sfxStorage(),
   AudioContext: globalThis.AudioContext || globalThis.webkitAudioContext,
 });
@@ -203,5 +225,5 @@ function wireSfx(doc, sfx) {
 }
 
 // The page loads this file as a classic script; node's tests load it as a module.
-if (typeof module === 'object' && module.exports) module.exports = { SFX, SOUNDS, createSfx, wireSfx };
+if (typeof module === 'object' && module.exports) module.exports = { SFX, SOUNDS, SFX_REST_MS, createSfx, wireSfx };
 else if (typeof document === 'object' && document) wireSfx(document, SFX);

@@ -162,8 +162,11 @@ test('every endless animation a resting window shows moves in a few steps per cy
   const seen = new Set();
   const faults = [];
   const look = async (page, state, rest) => {
-    // Entrances have ended by now; what still runs runs for ever.
-    await page.waitForTimeout(700);
+    // Once the entrances and exits have ended and every endless animation has
+    // started, what still runs runs for ever. (Polled on an interval: the
+    // page's own timers may be held.)
+    await page.waitForFunction(() => document.getAnimations().every((a) => !a.pending
+      && (a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)), null, { polling: 50 });
     for (const a of await page.evaluate(runningEndless)) {
       const fault = a.perSecond === null ? 'moves smoothly'
         : a.perSecond > MOST_CHANGES_PER_SECOND ? `changes ${a.perSecond} times a second` : null;
@@ -172,8 +175,8 @@ test('every endless animation a resting window shows moves in a few steps per cy
     }
     if (!rest) return;
     // The root marked as the shell marks it where no GPU is found.
+    // Asking for the animations applies the style first, so those it stops are gone.
     await page.evaluate(() => { document.documentElement.dataset.decorations = 'still'; });
-    await page.waitForTimeout(100);
     const beats = new Map((await page.evaluate(runningEndless)).map((a) => [a.beat, a.perSecond || 0]));
     const total = Math.round([...beats.values()].reduce((x, y) => x + y, 0) * 10) / 10;
     if (total > MOST_CHANGES_PER_SECOND) faults.push(`${state}: the window changes ${total} times a second at rest`);
@@ -262,6 +265,24 @@ test('document-wide sounds: hover once per button, nav, select, toggle, type, an
   assert.deepEqual((await heard()).filter((n) => n !== 'hover' && n !== 'click'), ['type', 'type']);
   await page.setInputFiles('#file', { name: 'a.png', mimeType: 'image/png', buffer: Buffer.from('x') });
   assert.deepEqual((await heard()).filter((n) => n === 'type'), []);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('the sounds\' audio context rests once the sounds have ended and wakes for the next', async () => {
+  const page = await h.open('/?mock=in', {
+    init: () => {
+      const Real = window.AudioContext;
+      window.__contexts = [];
+      window.AudioContext = class extends Real { constructor(...a) { super(...a); window.__contexts.push(this); } };
+    },
+  });
+  await page.waitForSelector('#app:not([hidden])');
+  await page.click('#tabs [data-view="library"]'); // the first press makes the context, and its button sounds
+  await page.waitForFunction(() => window.__contexts.length === 1 && window.__contexts[0].state === 'suspended');
+  await page.evaluate(() => SFX.play('ok'));
+  await page.waitForFunction(() => window.__contexts[0].state === 'running');
+  assert.equal(await page.evaluate(() => window.__contexts.length), 1, 'the same context lives on');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

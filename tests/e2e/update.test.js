@@ -12,6 +12,15 @@ test.after(async () => { await h.stop(); });
 
 const shown = (page, sel) => page.waitForSelector(`${sel}:not([hidden])`);
 const gone = (page, sel) => page.waitForSelector(`${sel}[hidden]:not(.leaving)`, { state: 'attached' });
+// The card shown and its entrance over. During the entrance the card grows
+// and moves its close button by some 50 px: on a loaded machine a click's
+// press could land on the button and its release, a moment later, beside it,
+// and the click then reached the card and not the button.
+const cardShown = async (page) => {
+  await shown(page, '#updCard');
+  await page.waitForFunction(() => document.getElementById('updCard').getAnimations()
+    .every((a) => a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+};
 
 test('without a newer release neither the card nor the pill shows', async () => {
   const page = await h.open('/?mock=in', { init: spy, clock: true });
@@ -28,7 +37,7 @@ test('without a newer release neither the card nor the pill shows', async () => 
 test('offer: card, put aside, pill, language change; install with progress, failure, second attempt', async () => {
   const page = await h.open('/?mock=in&update', { init: spy, initArg: { queue: { launcher_update_install: [{ hold: true }] } } });
   await shown(page, '#app');
-  await shown(page, '#updCard');
+  await cardShown(page);
   assert.deepEqual(await page.evaluate(() => ['updVer', 'updNotes'].map((id) => document.getElementById(id).textContent)),
     ['เวอร์ชัน 1.0.1 · ตอนนี้ 1.0.0', 'ทดสอบ']);
   assert.equal(await page.isHidden('#selfUpdate'), true);
@@ -36,11 +45,11 @@ test('offer: card, put aside, pill, language change; install with progress, fail
   await gone(page, '#updCard');
   assert.equal(await page.textContent('#selfUpdate'), '⬆ อัปเดต QV-GAME v1.0.1');
   await page.click('#selfUpdate');
-  await shown(page, '#updCard');
+  await cardShown(page);
   await page.click('#updX');
   await gone(page, '#updCard');
   await page.click('#selfUpdate');
-  await shown(page, '#updCard');
+  await cardShown(page);
   await page.evaluate(() => qvLang.set('en'));
   assert.deepEqual(await page.evaluate(() => ['updVer', 'updTitle', 'selfUpdate'].map((id) => document.getElementById(id).textContent)),
     ['Version 1.0.1 · you have 1.0.0', 'A new QV-GAME version is ready', '⬆ Update QV-GAME v1.0.1']);

@@ -68,3 +68,77 @@ test('an audio context that cannot be made leaves every play silent', () => {
   assert.deepEqual(heard, ['click', 'ok']);
   assert.equal(made, 1, 'tried once, then known to be missing');
 });
+
+// An audio context that logs what the player asks of it; suspend and resume
+// settle at once (as microtasks), and every source's stop time is kept.
+class FakeContext {
+  constructor(log) {
+    this.log = log;
+    this.state = 'running';
+    this.currentTime = 0;
+    this.sampleRate = 8000;
+    this.destination = {};
+    this.stops = [];
+  }
+  param() { return { value: 0, setValueAtTime() {}, exponentialRampToValueAtTime() {} }; }
+  node(extra) { return { connect: (n) => n, ...extra }; }
+  source(kind) {
+    this.log.push(kind);
+    return this.node({ frequency: this.param(), start() {}, stop: (t) => this.stops.push(t) });
+  }
+  createOscillator() { return this.source('tone'); }
+  createBufferSource() { return this.source('noise'); }
+  createGain() { return this.node({ gain: this.param() }); }
+  createBiquadFilter() { return this.node({ frequency: this.param(), Q: this.param() }); }
+  createBuffer(_, n) { return { sampleRate: this.sampleRate, getChannelData: () => new Float32Array(n) }; }
+  suspend() { this.log.push('suspend'); return Promise.resolve().then(() => { this.state = 'suspended'; }); }
+  resume() { this.log.push('resume'); return Promise.resolve().then(() => { this.state = 'running'; }); }
+}
+
+test('the audio context rests while no sound plays and resumes before the next', async () => {
+  const { SFX_REST_MS } = require('../../src/sfx.js');
+  const log = [];
+  let made = null;
+  const timers = new Map();
+  let next = 1;
+  const sfx = createSfx({
+    now: () => next * 1000,
+    setTimeout: (fn, ms) => { timers.set(next, { fn, ms }); return next++; },
+    clearTimeout: (id) => timers.delete(id),
+    storage: memoryStorage({}),
+    AudioContext: class { constructor() { made = new FakeContext(log); return made; } },
+  });
+  const rest = async () => {
+    assert.deepEqual([...timers.values()].map((t) => t.ms), [SFX_REST_MS], 'one wait to rest, restarted by every use');
+    const [[id, t]] = timers;
+    timers.delete(id);
+    t.fn();
+    await new Promise(setImmediate);
+  };
+  sfx.unlock();
+  sfx.play('click');
+  await rest();
+  assert.equal(made.state, 'suspended');
+  sfx.play('ok');
+  assert.deepEqual(log.splice(0), ['tone', 'noise', 'suspend', 'resume', 'tone', 'tone'], 'resumed before the sound');
+  await rest();
+  // A sound that comes while the suspension is under way resumes it once done.
+  made.state = 'running';
+  made.suspend = () => { log.push('suspend'); return new Promise((r) => { made.settle = () => { made.state = 'suspended'; r(); }; }); };
+  sfx.play('info');
+  await rest();
+  sfx.play('err');
+  made.settle();
+  await new Promise(setImmediate);
+  assert.equal(made.state, 'running');
+  assert.deepEqual(log.splice(0).slice(-3), ['tone', 'tone', 'resume']);
+});
+
+test('every sound ends a second before the context rests', () => {
+  const { SFX_REST_MS } = require('../../src/sfx.js');
+  for (const name of SFX.names) {
+    const c = new FakeContext([]);
+    SFX.render(c, c.destination, name, 0);
+    assert.ok(Math.max(...c.stops) <= SFX_REST_MS / 1000 - 1, `${name} ends at ${Math.max(...c.stops)} s`);
+  }
+});
