@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/http_client.h"
 #include "core/path_text.h"
 #include "core/utf8.h"
 #include "files/names.h"
 #include "files/picture_paths.h"
+#include "net/http_client.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"

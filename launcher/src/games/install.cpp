@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "api/http_client.h"
 #include "core/minisign.h"
 #include "core/path_text.h"
 #include "core/text.h"
@@ -17,6 +16,7 @@
 #include "games/local_state.h"
 #include "games/release.h"
 #include "games/shortcuts.h"
+#include "net/http_client.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/private_files.h"

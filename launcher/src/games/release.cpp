@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "api/http_client.h"
+#include "net/http_client.h"
 
 namespace qv {
 namespace {

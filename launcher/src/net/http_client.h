@@ -1,4 +1,4 @@
-// api/http_client.h — the back end's HTTP client on libcurl.
+// net/http_client.h — the back end's HTTP client on libcurl.
 //
 // `http_client(settings)` is HTTP_CLIENT: the one client that the back end's
 // own requests share (API posts, catalogue reads, release manifests,
@@ -15,11 +15,18 @@
 // agent, no time limit) is an `HttpClient` built from its own `HttpOptions`;
 // keep it in a function-local static of its own, like HTTP_CLIENT.
 //
+// A client keeps its connections, TLS sessions and CA store between
+// requests: a request after another goes out on the connection the last one
+// left open, and a new connection resumes a TLS session the client already
+// has. Every limit and rule above holds for each request, whether its
+// connection is new or kept.
+//
 // Threads: `perform` blocks, so it runs on the blocking pool, never on the
 // runtime's workers: `co_await fetch(client, request)` does that, or call
 // `perform` inside `run_blocking`. Requests on one client run at once, as
-// many as the blocking pool has threads; each has its own transfer. The callbacks of a request run on
-// the thread that performs it.
+// many as the blocking pool has threads; each has its own transfer and its
+// own connection. The callbacks of a request run on the thread that
+// performs it.
 //
 // Nothing here logs a request or reply: bodies may hold the session.
 #pragma once
@@ -138,9 +145,11 @@ class HttpClient {
   // Runs one request to its end. Blocks: blocking pool only.
   HttpResponse perform(const HttpRequest& request) const;
 
+  // What the client keeps between requests (net/http_client.cpp).
+  struct Kept;
+
  private:
-  struct Template;
-  std::unique_ptr<Template> template_;
+  std::unique_ptr<Kept> kept_;
 };
 
 // The settings of HTTP_CLIENT ("QV-GAME/1.0.0", 15 s to connect, the
