@@ -116,6 +116,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   t.block.body_ends_with_connection =
       t.block_is_http1 && has_body && !t.block.content_length && !is_chunked(t.block.header("transfer-encoding"));
   t.tls_end.body_starts(t.handle);
+  // A collected body of an announced length is held in one piece of memory
+  // from the start, not copied each time it outgrows the last one.
+  if (!t.request.sink.on_piece && t.block.content_length && *t.block.content_length <= t.request.max_body) {
+    try {
+      t.response.body.reserve(static_cast<size_t>(*t.block.content_length));
+    } catch (const std::bad_alloc&) {
+      // It grows as it arrives instead, and on_body says when it cannot.
+    }
+  }
   t.response.head = std::move(t.block);
   t.response.head_arrived = true;
   if (!t.head_announced) {
