@@ -8,7 +8,6 @@
 
 #include "core/minisign.h"
 #include "core/path_text.h"
-#include "core/text.h"
 #include "games/hashed_download.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
@@ -24,15 +23,6 @@
 
 namespace qv {
 namespace {
-
-// A file server may hand the download to another https host.
-constexpr int max_redirects = 10;
-
-// The client speaks only https; an installer address of another scheme is
-// refused before anything is sent, with a text that says so (the client's
-// own refusal reads as a network failure). The scheme's letter case does not
-// matter to the client, so it does not here.
-bool has_https_scheme(std::string_view url) { return starts_with_ignoring_ascii_case(url, "https://"); }
 
 struct Download {
   HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature
@@ -52,7 +42,7 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
   Host& host = ctx.host;
   HttpRequest request;
   request.url = std::move(url);
-  request.max_redirects = max_redirects;
+  request.max_redirects = FILE_REDIRECT_LIMIT;
   request.sink.on_head = [state, on_accepted = std::move(on_accepted)](const HttpHead& head) {
     if (!head.is_success()) {
       state->refused_status = head.status;
@@ -123,7 +113,9 @@ Task<Answer> install_game(const CommandContext& ctx, InstallRequest request) {
 
   auto release = co_await fetch_game_release(ctx.settings, request.updater);
   if (!release) co_return release.failure();
-  if (!has_https_scheme(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
+  // Refused before anything is sent, with a text that says why (the
+  // client's own refusal reads as a network failure).
+  if (!is_https_address(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
 
   emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
   const std::filesystem::path parent = platform::known_folder(platform::KnownFolder::temp).value_or("/tmp");

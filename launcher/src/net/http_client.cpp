@@ -209,6 +209,8 @@ bool apply_fixed_options(CURL* h) {
 
 }  // namespace
 
+bool is_https_address(std::string_view url) { return starts_with_ignoring_ascii_case(url, "https://"); }
+
 std::optional<std::string> HttpHead::header(std::string_view lower_case_name) const {
   for (auto it = headers.rbegin(); it != headers.rend(); ++it)
     if (it->first == lower_case_name) return it->second;

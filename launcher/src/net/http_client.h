@@ -49,6 +49,16 @@ namespace qv {
 
 enum class HttpMethod { get, post };
 
+// Whether the client reaches this address at all: its scheme is https, in
+// any letter case (a URL's scheme is, and libcurl's check is). The client
+// refuses any other address itself, as no_head; a caller whose failure must
+// say why asks first. The one rule of the scheme for every request.
+bool is_https_address(std::string_view url);
+
+// The redirects a request for a file on a file server (a release manifest,
+// an installer) follows: such a server may hand it on to another https host.
+inline constexpr int FILE_REDIRECT_LIMIT = 10;
+
 // The final (non-1xx) response head.
 struct HttpHead {
   long status = 0;
