@@ -21,7 +21,6 @@ import os
 import pathlib
 import shutil
 import socket
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -34,6 +33,7 @@ sys.path.insert(0, str(HERE.parent / "host"))
 from harness import QvHost, Standin, private_env, settings_for  # noqa: E402
 from platforms import make_platform  # noqa: E402
 from startup_bench import spread  # noqa: E402
+from turns import cpu_seconds, load, ratio_of_medians, take_turns  # noqa: E402
 
 
 class DelayingRelay:
@@ -85,8 +85,13 @@ class DelayingRelay:
         client_writer.get_extra_info("socket").setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         server_reader, server_writer = await asyncio.open_connection(*self.target)
         server_writer.get_extra_info("socket").setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        await asyncio.gather(self._pump(client_reader, server_writer), self._pump(server_reader, client_writer),
-                             return_exceptions=True)
+        try:
+            await asyncio.gather(self._pump(client_reader, server_writer), self._pump(server_reader, client_writer),
+                                 return_exceptions=True)
+        except asyncio.CancelledError:
+            pass  # the relay stops: the connection ends with it
+        client_writer.close()
+        server_writer.close()
 
     def stop(self):
         async def end_connections():
@@ -98,15 +103,6 @@ class DelayingRelay:
         asyncio.run_coroutine_threadsafe(end_connections(), self.loop).result()
         self.loop.call_soon_threadsafe(self.loop.stop)
         self._thread.join()
-
-
-def cpu_seconds(pid):
-    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def load():
-    return " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
 
 
 def main():
@@ -158,21 +154,15 @@ def main():
             cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
             return took / args.posts, cpu / args.posts
 
-        results = {"qv-host": [], "curl": []}
-        for run in range(args.runs):
-            order = [("qv-host", launcher), ("curl", curl)]
-            if run % 2:
-                order.reverse()
-            for name, measure in order:
-                per_post, cpu = measure(run)
-                results[name].append((per_post, cpu))
-                print(f"run {run + 1} {name:8s} {per_post * 1000:7.1f} ms a post, CPU {cpu * 1000:5.2f} ms a post")
+        def show(run, name, per_post, cpu):
+            print(f"run {run + 1} {name:8s} {per_post * 1000:7.1f} ms a post, CPU {cpu * 1000:5.2f} ms a post")
+
+        results = take_turns(args.runs, {"qv-host": launcher, "curl": curl}, show)
         for name, values in results.items():
             print(f"{name:8s} a post: {spread([v[0] for v in values], ' ms', 1000, 1)};  "
                   f"CPU: {spread([v[1] for v in values], ' ms', 1000, 2)}")
-        ratio = statistics.median(v[0] for v in results["qv-host"]) / statistics.median(v[0] for v in results["curl"])
-        print(f"ratio of medians qv-host / curl: {ratio:.2f}  (goal at most 1.3); "
-              f"load at end {load()}")
+        print(f"ratio of medians qv-host / curl: {ratio_of_medians(results, 'qv-host', 'curl'):.2f}  "
+              f"(goal at most 1.3); load at end {load()}")
         relay.stop()
         standin.stop()
     finally:

@@ -18,7 +18,6 @@ import argparse
 import os
 import pathlib
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -28,12 +27,12 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "host"))
 sys.path.insert(0, str(HERE.parent / "standin"))
 
-from api_bench import cpu_seconds, load  # noqa: E402
 from certs import make_test_certs  # noqa: E402
 from harness import QvHost  # noqa: E402
 from install_bench import Nginx  # noqa: E402
 from platforms import make_platform  # noqa: E402
 from startup_bench import spread  # noqa: E402
+from turns import cpu_seconds, load, ratio_of_medians, take_turns  # noqa: E402
 
 
 def main():
@@ -89,21 +88,16 @@ def main():
             shutil.rmtree(out)
             return took, None
 
-        results = {"qv-host": [], "curl": []}
-        for run in range(args.runs):
-            order = [("qv-host", launcher), ("curl", curl)]
-            if run % 2:
-                order.reverse()
-            for name, measure in order:
-                took, cpu = measure(run)
-                results[name].append((took, cpu))
-                cpu_text = f", CPU {cpu * 1000:.2f} ms a picture" if cpu is not None else ""
-                print(f"run {run + 1} {name:8s} {took:6.3f} s{cpu_text}")
+        def show(run, name, took, cpu):
+            cpu_text = f", CPU {cpu * 1000:.2f} ms a picture" if cpu is not None else ""
+            print(f"run {run + 1} {name:8s} {took:6.3f} s{cpu_text}")
+
+        results = take_turns(args.runs, {"qv-host": launcher, "curl": curl}, show)
         for name, values in results.items():
             print(f"{name:8s} {spread([v[0] for v in values], ' s')}")
         print(f"qv-host CPU a picture: {spread([v[1] for v in results['qv-host']], ' ms', 1000, 2)}")
-        ratio = statistics.median(v[0] for v in results["qv-host"]) / statistics.median(v[0] for v in results["curl"])
-        print(f"ratio of medians qv-host / curl: {ratio:.2f}  (goal at most 1.5); load at end {load()}")
+        print(f"ratio of medians qv-host / curl: {ratio_of_medians(results, 'qv-host', 'curl'):.2f}  "
+              f"(goal at most 1.5); load at end {load()}")
         server.stop()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
