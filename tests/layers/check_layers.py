@@ -1,6 +1,6 @@
 """The layer order of the native program, as launcher/CMakeLists.txt builds
 it: a module may include its own headers and those of the modules its
-library links, directly or through another (`qv_module(games qv_api ...)`).
+library links, directly or through another (`qv_module(games qv_net ...)`).
 Every module compiles against the same include folder, so an include that
 reaches up (core including app/...) compiles; this finds it.
 
