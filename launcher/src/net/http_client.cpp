@@ -218,9 +218,9 @@ std::optional<std::string> HttpHead::header(std::string_view lower_case_name) co
 }
 
 // What the client keeps between requests. Each transfer borrows a handle
-// that keeps its connections, its TLS sessions and the CA store it read; a
-// request after another takes the handle the last one gave back, so it goes
-// out on the connection that one left open. Requests at the same time each
+// that keeps its connections and its TLS sessions; a request after another
+// takes the handle the last one gave back, so it goes out on the connection
+// that one left open. Requests at the same time each
 // hold a handle of their own: libcurl does not let concurrent threads share
 // one connection cache. The share holds what threads may share under its
 // locks, the DNS answers and the TLS sessions, so a second handle's new
@@ -281,7 +281,7 @@ class Lease {
   }
   ~Lease() {
     if (!handle_) return;
-    // Keeps its connections, TLS sessions, CA store and share.
+    // Keeps its connections, TLS sessions and share.
     curl_easy_reset(handle_.get());
     std::lock_guard lock(kept_.idle_mutex);
     if (kept_.idle.size() < MAX_IDLE_HANDLES) kept_.idle.push_back(std::move(handle_));

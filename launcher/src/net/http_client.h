@@ -15,11 +15,13 @@
 // agent, no time limit) is an `HttpClient` built from its own `HttpOptions`;
 // keep it in a function-local static of its own, like HTTP_CLIENT.
 //
-// A client keeps its connections, TLS sessions and CA store between
-// requests: a request after another goes out on the connection the last one
-// left open, and a new connection resumes a TLS session the client already
-// has. Every limit and rule above holds for each request, whether its
-// connection is new or kept.
+// A client keeps its connections and TLS sessions between requests: a
+// request after another goes out on the connection the last one left open,
+// which needs no handshake and no reading of the CA file, and a new
+// connection resumes a TLS session the client already has. (The libcurl of
+// these builds reads the CA file again for each new connection.) Every
+// limit and rule above holds for each request, whether its connection is
+// new or kept.
 //
 // Threads: `perform` blocks, so it runs on the blocking pool, never on the
 // runtime's workers: `co_await fetch(client, request)` does that, or call
