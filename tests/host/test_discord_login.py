@@ -225,7 +225,8 @@ class DiscordLogin(HostTestCase):
             with self.subTest(reply=reply):
                 self.standin.fault(START, times=1, json=reply)
                 self.assertEqual(host.call("qv_discord_login", timeout=WAIT)["ok"], want)
-        self.standin.fault(START, times=1, close_before_head=True)
+        # Twice: a kept connection closed before the head is tried once more.
+        self.standin.fault(START, times=2, close_before_head=True)
         self.assertEqual(host.call("qv_discord_login", timeout=WAIT)["ok"]["code"], "OFFLINE")
         self.assertFalse(self.record.exists())
 

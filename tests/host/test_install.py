@@ -264,7 +264,7 @@ class StalledAndEndlessDownloadTest(InstallTestCase):
         for name, fault, message in cases:
             with self.subTest(name):
                 self.standin.reset()
-                self.standin.fault(installer, times=1, **fault)
+                self.standin.fault(installer, **{"times": 1, **fault})
                 host.events.clear()
                 self.assertEqual(host.error("game_install", self.install_args(release)), message)
                 self.assertEqual(self.progress(host), [("download", 0, 0)])
@@ -448,7 +448,11 @@ class ManifestAndDownloadTest(InstallTestCase):
         cases = [
             ("404", dict(status=404), "ดาวน์โหลดไม่สำเร็จ (HTTP 404)", False),
             ("500", dict(status=500), "ดาวน์โหลดไม่สำเร็จ (HTTP 500)", False),
-            ("closed before the head", dict(close_before_head=True), "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต", False),
+            # Twice: the installer goes out on the manifest's kept connection,
+            # and a kept connection closed before the head is tried once more
+            # on a new one.
+            ("closed before the head", dict(close_before_head=True, times=2), "ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต",
+             False),
             ("cut short", dict(cut_after=1000), "การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง", True),
             # Told by the missing close_notify, not left to the signature.
             ("cut short without a length", dict(cut_after=1000, no_length=True), MSG_BROKE_OFF, True),
@@ -457,7 +461,7 @@ class ManifestAndDownloadTest(InstallTestCase):
             with self.subTest(name):
                 shutil.rmtree(self.installer_folder(), ignore_errors=True)
                 self.standin.reset()
-                self.standin.fault(installer, times=1, **fault)
+                self.standin.fault(installer, **{"times": 1, **fault})
                 host.events.clear()
                 self.assertEqual(host.error("game_install", self.install_args(release)), message)
                 self.assertEqual(self.progress(host), [("download", 0, 0)])

@@ -196,7 +196,10 @@ class LauncherUpdateTest(HostTestCase):
             with self.subTest(status=status):
                 self.standin.fault(MANIFEST_PATH, status=status, body="no", times=1)
                 self.assertEqual(host.error("launcher_update_check"), NO_RELEASE)
-        self.standin.fault(MANIFEST_PATH, close_before_head=True, times=1)
+        # The client tries a request once more on a new connection when the
+        # server closes a kept one before answering, as HTTP clients do: the
+        # server closes both.
+        self.standin.fault(MANIFEST_PATH, close_before_head=True, times=2)
         self.assertTrue(host.error("launcher_update_check").startswith("could not reach the update endpoint"))
         # A server that never answered leaves a remembered failure, not the
         # generic text.

@@ -1,6 +1,6 @@
 """The layer order of the native program, as launcher/CMakeLists.txt builds
 it: a module may include its own headers and those of the modules its
-library links, directly or through another (`qv_module(games qv_api ...)`).
+library links, directly or through another (`qv_module(games qv_net ...)`).
 Every module compiles against the same include folder, so an include that
 reaches up (core including app/...) compiles; this finds it.
 
@@ -78,7 +78,9 @@ class Layers(unittest.TestCase):
             ("games/launch.cpp", "#  include <update/manifest.h>", "includes update/"),
             ("shell/shell.cpp", '#include "api/session.h"', "includes api/"),
             ("core/json.h", '#include "core/result.h"', None),  # its own layer
-            ("games/launch.cpp", '#include "api/api_client.h"', None),  # games links api
+            ("games/launch.cpp", '#include "api/api_client.h"', "includes api/"),
+            ("net/http_client.cpp", '#include "api/api_rules.h"', "includes api/"),
+            ("games/release.cpp", '#include "net/http_client.h"', None),  # games links net
             ("app/dispatch.cpp", '#include "update/manifest.h"', None),
             ("main.cpp", '#include "shell/shell.h"', None),  # puts the layers together
             ("core/text.cpp", '#include "build_settings.h"', None),  # not a module's folder
@@ -95,7 +97,9 @@ class Layers(unittest.TestCase):
         allowed = allowed_modules(cmake_text(SOURCE))
         self.assertEqual(allowed["core"], {"core"})
         self.assertEqual(allowed["shell"], {"shell", "core", "platform"})
-        self.assertEqual(allowed["app"], {"app", "api", "games", "files", "update", "runtime", "platform", "core"})
+        self.assertEqual(allowed["app"],
+                         {"app", "api", "games", "files", "update", "net", "runtime", "platform", "core"})
+        self.assertEqual(allowed["net"], {"net", "runtime", "platform", "core"})
         with self.assertRaisesRegex(ValueError, "circle: a -> b -> a"):
             allowed_modules("qv_module(a qv_b)\nqv_module(b qv_a)\n")
 

@@ -174,7 +174,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             self.send_reply(Reply(413, b"", "text/plain"))
             return
-        req = Request(self.server, self.command, self.path, dict(self.headers.items()), body)
+        req = Request(self.server, self.command, self.path, dict(self.headers.items()), body,
+                      "%s:%s" % self.client_address[:2])
         control = req.path.startswith("/__control/")
         if not control:
             self.server.recorder.add(req.record())

@@ -131,9 +131,12 @@ def failure(code, message=None, status=200, **members):
 
 
 class Request:
-    def __init__(self, server, method, target, headers, body):
+    def __init__(self, server, method, target, headers, body, connection=None):
         self.server = server
         self.method = method
+        # The client's end of the connection ("127.0.0.1:40112"): requests
+        # that share it came over one kept connection.
+        self.connection = connection
         parts = urllib.parse.urlsplit(target)
         self.path = parts.path
         self.query_text = parts.query
@@ -165,7 +168,7 @@ class Request:
     def record(self):
         return {"method": self.method, "path": self.path, "query": self.query_text,
                 "headers": self.headers, "body": self.body.decode("utf-8", "replace"),
-                "json": self.json()}
+                "json": self.json(), "connection": self.connection}
 
 
 class Faults:

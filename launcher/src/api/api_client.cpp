@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "api/api_rules.h"
-#include "api/http_client.h"
 #include "api/saved_session.h"
+#include "net/http_client.h"
 
 namespace qv {
 namespace {

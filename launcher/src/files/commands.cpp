@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/http_client.h"
 #include "core/path_text.h"
 #include "core/utf8.h"
 #include "files/names.h"
 #include "files/picture_paths.h"
+#include "net/http_client.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "runtime/runtime.h"
 
 namespace qv {
 namespace {
@@ -31,23 +32,21 @@ bool is_picture_address(std::string_view url, const Settings& settings) {
   return url.starts_with(settings.picture_url_prefix()) && url.find("..") == std::string_view::npos;
 }
 
-// The whole body of a picture, or the text the page shows.
-Task<Result<std::string>> fetch_picture(const Settings& settings, std::string url) {
+// The whole body of a picture, or the text the page shows. Blocks.
+Result<std::string> fetch_picture(const Settings& settings, std::string url) {
   HttpRequest request;
   request.url = std::move(url);
   request.time_limit = PICTURE_TIME_LIMIT;
   request.max_body = PICTURE_MAX_BYTES;
   // A refused status ends the transfer at the head: its body is never wanted.
   request.sink.on_head = [](const HttpHead& head) { return head.is_success(); };
-  auto fetched = co_await fetch(http_client(settings), std::move(request));
-  if (!fetched) co_return fetched.failure();
-  HttpResponse& response = *fetched;
-  if (!response.head_arrived) co_return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
+  HttpResponse response = http_client(settings).perform(request);
+  if (!response.head_arrived) return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.head.is_success())
-    co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");
+    return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");
   // Cut short, past its time, or too large to hold: all a download that broke off.
-  if (!response.complete()) co_return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
-  co_return std::move(response.body);
+  if (!response.complete()) return fail("การดาวน์โหลดขาดหาย — ลองใหม่อีกครั้ง");
+  return std::move(response.body);
 }
 
 // Writes the picture under the first free name "<stem>.<ext>", "<stem> (2).<ext>", …
@@ -69,6 +68,25 @@ Result<std::filesystem::path> save_picture(const std::filesystem::path& folder, 
   }
 }
 
+// Fetches and saves the pictures one after another. Blocks.
+Answer save_pictures(const CommandContext& ctx, const std::filesystem::path& folder, const std::vector<DlItem>& items) {
+  ordered_json saved = ordered_json::array();
+  const size_t total = items.size();
+  for (size_t i = 0; i < total; ++i) {
+    const DlItem& item = items[i];
+    // Each address is tested only when its turn comes: earlier pictures stay.
+    if (!is_picture_address(item.url, ctx.settings)) return fail("ลิงก์รูปไม่ถูกต้อง");
+    auto body = fetch_picture(ctx.settings, item.url);
+    if (!body) return body.failure();
+    const std::string ext = picture_extension(item.url);
+    auto path = save_picture(folder, picture_stem(item.name, ext), ext, *body);
+    if (!path) return path.failure();
+    saved.push_back(valid_utf8(utf8_from_path(*path)));
+    ctx.host.emit("qv://dl", ordered_json{{"done", i + 1}, {"total", total}});
+  }
+  return saved;
+}
+
 }  // namespace
 
 Task<Answer> download_files(const CommandContext& ctx, std::string game, std::vector<DlItem> items) {
@@ -79,21 +97,15 @@ Task<Answer> download_files(const CommandContext& ctx, std::string game, std::ve
   std::filesystem::create_directories(folder, error);
   if (error) co_return fail("สร้างโฟลเดอร์ไม่ได้: " + error.message());
 
-  ordered_json saved = ordered_json::array();
-  const size_t total = items.size();
-  for (size_t i = 0; i < total; ++i) {
-    const DlItem& item = items[i];
-    // Each address is tested only when its turn comes: earlier pictures stay.
-    if (!is_picture_address(item.url, ctx.settings)) co_return fail("ลิงก์รูปไม่ถูกต้อง");
-    auto body = co_await fetch_picture(ctx.settings, item.url);
-    if (!body) co_return body.failure();
-    const std::string ext = picture_extension(item.url);
-    auto path = save_picture(folder, picture_stem(item.name, ext), ext, *body);
-    if (!path) co_return path.failure();
-    saved.push_back(valid_utf8(utf8_from_path(*path)));
-    ctx.host.emit("qv://dl", ordered_json{{"done", i + 1}, {"total", total}});
-  }
-  co_return saved;
+  // One pool job for the whole list: each transfer waits anyway, and a hop
+  // to the runtime and back for each of hundreds of pictures was, on a busy
+  // machine, most of what the pictures cost beside curl.
+  // Named before the co_await: GCC 12 destroys a temporary argument there
+  // twice (runtime/gcc12.md).
+  auto work = [&ctx, folder, items = std::move(items)] { return save_pictures(ctx, folder, items); };
+  Result<Answer> saved = co_await run_blocking(std::move(work));
+  if (!saved) co_return saved.failure();
+  co_return std::move(*saved);
 }
 
 Answer reveal_path(const CommandContext&, std::string path) {

@@ -6,11 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "api/hashed_download.h"
-#include "api/http_client.h"
 #include "core/minisign.h"
 #include "core/path_text.h"
-#include "core/text.h"
 #include "games/commands.h"
 #include "games/install_progress.h"
 #include "games/installer_file.h"
@@ -18,6 +15,8 @@
 #include "games/local_state.h"
 #include "games/release.h"
 #include "games/shortcuts.h"
+#include "net/hashed_download.h"
+#include "net/http_client.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/private_files.h"
@@ -25,15 +24,6 @@
 
 namespace qv {
 namespace {
-
-// A file server may hand the download to another https host.
-constexpr int max_redirects = 10;
-
-// The client speaks only https; an installer address of another scheme is
-// refused before anything is sent, with a text that says so (the client's
-// own refusal reads as a network failure). The scheme's letter case does not
-// matter to the client, so it does not here.
-bool has_https_scheme(std::string_view url) { return starts_with_ignoring_ascii_case(url, "https://"); }
 
 struct Download {
   HashedDownload bytes;  // hashed as they arrive: verification at the end checks only the signature
@@ -54,7 +44,7 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
   Host& host = ctx.host;
   HttpRequest request;
   request.url = std::move(url);
-  request.max_redirects = max_redirects;
+  request.max_redirects = FILE_REDIRECT_LIMIT;
   request.sink.on_head = [state, on_accepted = std::move(on_accepted)](const HttpHead& head) {
     if (!head.is_success()) {
       state->refused_status = head.status;
@@ -130,7 +120,9 @@ Task<Answer> game_install(const CommandContext& ctx, InstallRequest request) {
 
   auto release = co_await fetch_game_release(ctx.settings, request.updater);
   if (!release) co_return release.failure();
-  if (!has_https_scheme(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
+  // Refused before anything is sent, with a text that says why (the
+  // client's own refusal reads as a network failure).
+  if (!is_https_address(release->url)) co_return fail("URL ไฟล์ติดตั้งต้องเป็น https");
 
   emit_progress(ctx.host, game, InstallPhase::download, 0, 0);
   // One fixed folder, as players and support find it, unlike the launcher

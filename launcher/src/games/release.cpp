@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "api/http_client.h"
+#include "net/http_client.h"
 
 namespace qv {
 namespace {
@@ -40,6 +40,9 @@ ordered_json to_json(const GameRelease& release) {
 }
 
 Result<std::string> release_request_url(std::string_view manifest_url, std::uint64_t unix_seconds) {
+  // Stricter than the client's is_https_address on purpose: a manifest
+  // address must begin with these 8 bytes exactly, so one in capitals is
+  // refused although the client would reach it.
   if (!manifest_url.starts_with("https://")) return fail("updater URL ต้องเป็น https");
   std::string out(manifest_url);
   out += manifest_url.find('?') == std::string_view::npos ? "?" : "&";
@@ -71,7 +74,7 @@ Task<Result<GameRelease>> fetch_game_release(const Settings& settings, std::stri
   HttpRequest request;
   request.url = std::move(*request_url);
   request.time_limit = std::chrono::seconds(20);
-  request.max_redirects = 10;  // a file server may hand the manifest to another https host
+  request.max_redirects = FILE_REDIRECT_LIMIT;
   const auto fetched = co_await fetch(http_client(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "api/http_client.h"
 #include "core/package_kind.h"
 #include "core/path_text.h"
+#include "net/http_client.h"
 #include "platform/installer.h"
 #include "platform/private_files.h"
 #include "platform/this_process.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "api/hashed_download.h"
 #include "core/byte_buffer.h"
 #include "core/result.h"
 #include "core/settings.h"
+#include "net/hashed_download.h"
 #include "runtime/host.h"
 #include "update/manifest.h"
 #include "update/semver.h"

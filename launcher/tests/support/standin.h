@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "api/http_client.h"
 #include "core/json.h"
+#include "net/http_client.h"
 
 namespace qv::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/minisign.h"
-#include "api/hashed_download.h"
+#include "net/hashed_download.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-// api/http_client.h — the back end's HTTP client on libcurl.
+// net/http_client.h — the back end's HTTP client on libcurl.
 //
 // `http_client(settings)` is HTTP_CLIENT: the one client that the back end's
 // own requests share (API posts, catalogue reads, release manifests,
@@ -15,11 +15,20 @@
 // agent, no time limit) is an `HttpClient` built from its own `HttpOptions`;
 // keep it in a function-local static of its own, like HTTP_CLIENT.
 //
+// A client keeps its connections and TLS sessions between requests: a
+// request after another goes out on the connection the last one left open,
+// which needs no handshake and no reading of the CA file, and a new
+// connection resumes a TLS session the client already has. (The libcurl of
+// these builds reads the CA file again for each new connection.) Every
+// limit and rule above holds for each request, whether its connection is
+// new or kept.
+//
 // Threads: `perform` blocks, so it runs on the blocking pool, never on the
 // runtime's workers: `co_await fetch(client, request)` does that, or call
 // `perform` inside `run_blocking`. Requests on one client run at once, as
-// many as the blocking pool has threads; each has its own transfer. The callbacks of a request run on
-// the thread that performs it.
+// many as the blocking pool has threads; each has its own transfer and its
+// own connection. The callbacks of a request run on the thread that
+// performs it.
 //
 // Nothing here logs a request or reply: bodies may hold the session.
 #pragma once
@@ -41,6 +50,16 @@
 namespace qv {
 
 enum class HttpMethod { get, post };
+
+// Whether the client reaches this address at all: its scheme is https, in
+// any letter case (a URL's scheme is, and libcurl's check is). The client
+// refuses any other address itself, as no_head; a caller whose failure must
+// say why asks first. The one rule of the scheme for every request.
+bool is_https_address(std::string_view url);
+
+// The redirects a request for a file on a file server (a release manifest,
+// an installer) follows: such a server may hand it on to another https host.
+inline constexpr int FILE_REDIRECT_LIMIT = 10;
 
 // The final (non-1xx) response head.
 struct HttpHead {
@@ -138,9 +157,11 @@ class HttpClient {
   // Runs one request to its end. Blocks: blocking pool only.
   HttpResponse perform(const HttpRequest& request) const;
 
+  // What the client keeps between requests (net/http_client.cpp).
+  struct Kept;
+
  private:
-  struct Template;
-  std::unique_ptr<Template> template_;
+  std::unique_ptr<Kept> kept_;
 };
 
 // The settings of HTTP_CLIENT ("QV-GAME/1.0.0", 15 s to connect, the

@@ -1,4 +1,4 @@
-// api/hashed_download.h — a download held in memory (a game's installer,
+// net/hashed_download.h — a download held in memory (a game's installer,
 // the launcher's update package) and hashed while it arrives, on a core of
 // its own, so that once the last byte is in only the signature is left to
 // check. One writer thread (the transfer's) appends; the hashing runs

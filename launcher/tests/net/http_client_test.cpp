@@ -1,9 +1,10 @@
-#include "api/http_client.h"
+#include "net/http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <vector>
 
 #include "support/standin.h"
@@ -38,6 +39,15 @@ class HttpClientTest : public ::testing::Test {
   json last_request() {
     json all = standin_.requests();
     return all.empty() ? json() : all.back();
+  }
+
+  // The connections that the last `count` requests came over.
+  std::vector<std::string> last_connections(size_t count) {
+    json all = standin_.requests();
+    std::vector<std::string> seen;
+    for (size_t i = all.size() > count ? all.size() - count : 0; i < all.size(); ++i)
+      seen.push_back(all[i]["connection"].get<std::string>());
+    return seen;
   }
 
   test::TestEnv env_;
@@ -109,9 +119,25 @@ TEST_F(HttpClientTest, TellsNoAnswerFromAnAnswerCutShort) {
   }
 }
 
+// Requests in a row, gets and posts alike, go out on one kept connection.
+TEST_F(HttpClientTest, RequestsInARowShareOneConnection) {
+  HttpRequest post = get("/api/qv/login");
+  post.method = HttpMethod::post;
+  post.body = "{}";
+  for (const HttpRequest& r : {get("/api/qv/games"), post, get("/api/qv/games")}) {
+    const HttpResponse answer = client_->perform(r);
+    EXPECT_EQ(answer.outcome, HttpOutcome::complete) << answer.error;
+  }
+  const auto seen = last_connections(3);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+}
+
 // A body with no length of its own ends with its connection, and is whole
 // only when the server ended TLS with close_notify; collected (pictures, API
-// answers) or streamed (installers, update packages) alike.
+// answers) or streamed (installers, update packages) alike, and on a
+// connection kept from an earlier request as on a new one.
 TEST_F(HttpClientTest, ABodyThatEndsWithItsConnectionIsWholeOnlyAfterCloseNotify) {
   const std::string body(100000, 'p');
   struct Case {
@@ -130,26 +156,42 @@ TEST_F(HttpClientTest, ABodyThatEndsWithItsConnectionIsWholeOnlyAfterCloseNotify
   // Wine's Schannel never reports close_notify: there every such body looks cut.
   if (!test::running_under_wine())
     cases.push_back({"all of it, then close_notify", {{"no_length", true}}, true, HttpOutcome::complete});
-  for (const bool streamed : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", collected"));
-      json what = c.fault;
-      what["times"] = 1;
-      what["body"] = body;
-      standin_.fault("/files/no-length", what);
-      HttpRequest r = get("/files/no-length");
-      std::string pieces;
-      if (streamed) {
-        r.sink.on_piece = [&](std::string_view piece) {
-          pieces += piece;
-          return true;
-        };
-      }
-      const HttpResponse answer = client_->perform(r);
-      EXPECT_EQ(answer.outcome, c.want) << answer.error;
-      EXPECT_EQ(answer.head.body_ends_with_connection, c.ends_with_connection);
-      if (c.want == HttpOutcome::complete) {
-        EXPECT_EQ(streamed ? pieces : answer.body, body);
+  Settings settings;
+  settings.ca_file = standin_.ca_file();
+  for (const bool kept : {false, true}) {
+    for (const bool streamed : {false, true}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", collected") +
+                     (kept ? ", kept connection" : ", new connection"));
+        const HttpClient fresh(default_http_options(settings));
+        const HttpClient& client = kept ? *client_ : fresh;
+        // Leaves a connection open for the body's request to take.
+        if (kept) {
+          ASSERT_EQ(client.perform(get("/api/qv/games")).outcome, HttpOutcome::complete);
+        }
+        json what = c.fault;
+        what["times"] = 1;
+        what["body"] = body;
+        standin_.fault("/files/no-length", what);
+        HttpRequest r = get("/files/no-length");
+        std::string pieces;
+        if (streamed) {
+          r.sink.on_piece = [&](std::string_view piece) {
+            pieces += piece;
+            return true;
+          };
+        }
+        const HttpResponse answer = client.perform(r);
+        if (kept) {
+          const auto seen = last_connections(2);
+          ASSERT_EQ(seen.size(), 2u);
+          EXPECT_EQ(seen[1], seen[0]);
+        }
+        EXPECT_EQ(answer.outcome, c.want) << answer.error;
+        EXPECT_EQ(answer.head.body_ends_with_connection, c.ends_with_connection);
+        if (c.want == HttpOutcome::complete) {
+          EXPECT_EQ(streamed ? pieces : answer.body, body);
+        }
       }
     }
   }

@@ -1,14 +1,15 @@
-#include "api/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 
-#include "api/tls_end.h"
+#include "net/tls_end.h"
 #include "core/text.h"
 
 namespace qv {
@@ -115,6 +116,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   t.block.body_ends_with_connection =
       t.block_is_http1 && has_body && !t.block.content_length && !is_chunked(t.block.header("transfer-encoding"));
   t.tls_end.body_starts(t.handle);
+  // A collected body of an announced length is held in one piece of memory
+  // from the start, not copied each time it outgrows the last one.
+  if (!t.request.sink.on_piece && t.block.content_length && *t.block.content_length <= t.request.max_body) {
+    try {
+      t.response.body.reserve(static_cast<size_t>(*t.block.content_length));
+    } catch (const std::bad_alloc&) {
+      // It grows as it arrives instead, and on_body says when it cannot.
+    }
+  }
   t.response.head = std::move(t.block);
   t.response.head_arrived = true;
   if (!t.head_announced) {
@@ -199,33 +209,109 @@ bool apply_fixed_options(CURL* h) {
 
 }  // namespace
 
+bool is_https_address(std::string_view url) { return starts_with_ignoring_ascii_case(url, "https://"); }
+
 std::optional<std::string> HttpHead::header(std::string_view lower_case_name) const {
   for (auto it = headers.rbegin(); it != headers.rend(); ++it)
     if (it->first == lower_case_name) return it->second;
   return std::nullopt;
 }
 
-// A configured handle that each transfer duplicates. libcurl handles are not
-// shared between threads, so duplication takes the lock.
-struct HttpClient::Template {
-  std::mutex mutex;
-  CurlHandle handle;
+// What the client keeps between requests. Each transfer borrows a handle
+// that keeps its connections and its TLS sessions; a request after another
+// takes the handle the last one gave back, so it goes out on the connection
+// that one left open. Requests at the same time each
+// hold a handle of their own: libcurl does not let concurrent threads share
+// one connection cache. The share holds what threads may share under its
+// locks, the DNS answers and the TLS sessions, so a second handle's new
+// connection resumes the session the first one made.
+struct HttpClient::Kept {
+  HttpOptions options;
+  bool options_accepted = false;
   std::optional<std::chrono::milliseconds> stall_limit;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+  std::mutex idle_mutex;
+  std::vector<CurlHandle> idle;  // the one given back last at the back
 };
 
-HttpClient::HttpClient(const HttpOptions& options) : template_(std::make_unique<Template>()) {
-  template_->stall_limit = options.stall_limit;
-  CurlHandle configured(curl_easy_init());
-  if (configured && apply_fixed_options(configured.get()) && apply_client_options(configured.get(), options)) {
-    template_->handle = std::move(configured);
-    return;
-  }
-  CurlHandle fallback(curl_easy_init());
-  if (!fallback || !apply_fixed_options(fallback.get())) std::abort();
-  template_->handle = std::move(fallback);
+namespace {
+
+// More handles than requests run at once would only hold idle connections.
+constexpr std::size_t MAX_IDLE_HANDLES = 4;
+
+void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* kept) {
+  static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(kept)->at(data).lock();
 }
 
-HttpClient::~HttpClient() = default;
+void unlock_share(CURL*, curl_lock_data data, void* kept) {
+  static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(kept)->at(data).unlock();
+}
+
+CURLSH* make_share(std::array<std::mutex, CURL_LOCK_DATA_LAST>& locks) {
+  CURLSH* share = curl_share_init();
+  if (share == nullptr) return nullptr;
+  const bool ok = curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share) == CURLSHE_OK &&
+                  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share) == CURLSHE_OK &&
+                  curl_share_setopt(share, CURLSHOPT_USERDATA, &locks) == CURLSHE_OK &&
+                  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+                  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+  if (ok) return share;
+  // Without it each handle keeps its own: slower, still right.
+  curl_share_cleanup(share);
+  return nullptr;
+}
+
+// A handle lent to one transfer, given back clean: the options of a
+// request point into it, and an idle handle must hold nothing of one.
+class Lease {
+ public:
+  explicit Lease(HttpClient::Kept& kept) : kept_(kept) {
+    {
+      std::lock_guard lock(kept.idle_mutex);
+      if (!kept.idle.empty()) {
+        handle_ = std::move(kept.idle.back());
+        kept.idle.pop_back();
+      }
+    }
+    if (!handle_) {
+      handle_.reset(curl_easy_init());
+      if (handle_ && kept.share != nullptr) (void)curl_easy_setopt(handle_.get(), CURLOPT_SHARE, kept.share);
+    }
+  }
+  ~Lease() {
+    if (!handle_) return;
+    // Keeps its connections, TLS sessions and share.
+    curl_easy_reset(handle_.get());
+    std::lock_guard lock(kept_.idle_mutex);
+    if (kept_.idle.size() < MAX_IDLE_HANDLES) kept_.idle.push_back(std::move(handle_));
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  CURL* get() const { return handle_.get(); }
+
+ private:
+  HttpClient::Kept& kept_;
+  CurlHandle handle_;
+};
+
+}  // namespace
+
+HttpClient::HttpClient(const HttpOptions& options) : kept_(std::make_unique<Kept>()) {
+  kept_->options = options;
+  kept_->stall_limit = options.stall_limit;
+  kept_->share = make_share(kept_->share_locks);
+  // Whether libcurl takes these settings is known once, on the first handle.
+  Lease first(*kept_);
+  if (first.get() == nullptr || !apply_fixed_options(first.get())) std::abort();
+  kept_->options_accepted = apply_client_options(first.get(), options);
+}
+
+HttpClient::~HttpClient() {
+  kept_->idle.clear();
+  if (kept_->share != nullptr) curl_share_cleanup(kept_->share);
+}
 
 HttpResponse HttpClient::perform(const HttpRequest& request) const {
   HttpResponse response;
@@ -237,21 +323,16 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
       return response;
     }
   }
-  // Declared before the handle it watches, so it outlives its clean-up.
-  TlsEndWatch tls_end;
-  CurlHandle handle;
-  {
-    std::lock_guard lock(template_->mutex);
-    handle.reset(curl_easy_duphandle(template_->handle.get()));
-  }
-  if (!handle) {
+  const Lease lease(*kept_);
+  CURL* h = lease.get();
+  if (h == nullptr) {
     response.error = "could not make a transfer";
     return response;
   }
-  CURL* h = handle.get();
+  TlsEndWatch tls_end;
   // A request with a time limit of its own ends by it; one without would
   // wait for ever on a peer that went quiet without closing.
-  const auto stall_limit = request.time_limit ? std::nullopt : template_->stall_limit;
+  const auto stall_limit = request.time_limit ? std::nullopt : kept_->stall_limit;
   Transfer transfer{request, response, request.max_redirects > 0, stall_limit, h, tls_end, {}};
 
   // Lines that an empty value removes: libcurl would otherwise wait for a
@@ -267,7 +348,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
     headers.reset(grown);
   }
 
-  bool ok = headers != nullptr;
+  bool ok = headers != nullptr && apply_fixed_options(h) &&
+            (!kept_->options_accepted || apply_client_options(h, kept_->options));
   const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
   set(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
   set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));

@@ -1,4 +1,4 @@
-#include "api/hashed_download.h"
+#include "net/hashed_download.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,22 +1,27 @@
-// api/tls_end.h — whether the server ended the TLS session that carried a
+// net/tls_end.h — whether the server ended the TLS session that carried a
 // body with close_notify. A body with no length of its own (HTTP/1 without
 // Content-Length or chunked framing) ends where the connection ends, and
 // only close_notify tells that end from a cut: libcurl over OpenSSL reports
 // both as a whole transfer, while Schannel fails the transfer itself when
 // the connection ends without it.
 //
-// One watch per transfer, on the thread that performs it. It must outlive
-// the libcurl handle it watches: the TLS layer reports until the handle's
-// connections are closed, which may be at curl_easy_cleanup.
+// One watch per transfer, on the thread that performs it. Connections
+// outlive transfers (the client keeps them), so the TLS layer never holds a
+// watch: a watch stands for the body's session from `body_starts` until it
+// is destroyed, and a close_notify read on a kept connection between
+// transfers reaches no one.
 #pragma once
 
 #include <curl/curl.h>
+
+#include <atomic>
 
 namespace qv {
 
 class TlsEndWatch {
  public:
   TlsEndWatch() = default;
+  ~TlsEndWatch();
   TlsEndWatch(const TlsEndWatch&) = delete;
   TlsEndWatch& operator=(const TlsEndWatch&) = delete;
 
@@ -24,9 +29,10 @@ class TlsEndWatch {
   // every connection the handle makes. False when libcurl refuses: then no
   // session is ever taken for one that ended cleanly.
   bool watch(CURL* handle);
-  // The body comes over the connection this handle uses now: call when its
-  // final head arrives. A close_notify read on any other connection (a
-  // redirect's, or an older one being closed) says nothing of the body.
+  // The body comes over the connection this handle uses now, new or kept:
+  // call when its final head arrives. A close_notify read on any other
+  // connection (a redirect's, or an older one being closed) says nothing of
+  // the body.
   void body_starts(CURL* handle);
   // Whether the session of the body's connection ended with close_notify.
   bool body_ended_cleanly() const;
@@ -35,9 +41,12 @@ class TlsEndWatch {
   void close_notify_read(const void* session);
 
  private:
+  void stop_standing_for_body();
+
   bool watching_ = false;
   const void* body_session_ = nullptr;
-  bool body_closed_ = false;
+  // Set by the TLS layer under the table's lock, read by the transfer.
+  std::atomic<bool> body_closed_ = false;
 };
 
 }  // namespace qv
