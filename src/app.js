@@ -1,13 +1,13 @@
 'use strict';
 // The launcher's page: one document with three screens (boot, sign-in, app).
 // In this order: the server paths, the pure helpers, the shell wrappers, the
-// page state, the widgets every flow uses (exit animations, toasts, the modal,
-// the confirmation, busy buttons, avatars), the title bar, the views with
-// their indicator, the user menu with its switches, the idle mode, and the
-// boot, app entry and reset; then the flows, each in its own section: sign-in
-// and account, the launcher update card, the library and its grid, the game
-// detail and a game's life, gallery and guides, LIVE; last the wiring of the
-// document's handlers and the start.
+// page state, the widgets every flow uses (exit animations, toasts, the layers
+// that hold the keyboard, the modal, the confirmation, busy buttons, avatars),
+// the title bar, the views with their indicator, the user menu with its
+// switches, the idle mode, and the boot, app entry and reset; then the flows,
+// each in its own section: sign-in and account, the launcher update card, the
+// library and its grid, the game detail and a game's life, gallery and
+// guides, LIVE; last the wiring of the document's handlers and the start.
 //
 // Every text is written as its Thai source and passes through tr; every
 // server failure shown passes through trMsg (i18n.js). Outside text reaches
@@ -246,6 +246,15 @@ function el(tag, props, ...children) {
   return n;
 }
 
+// Replaces a box's content; the focused node, found again by its id in the
+// new content, keeps the focus (a dialog gives it back to a redrawn opener).
+function refill(box, ...nodes) {
+  const had = box.contains(document.activeElement) ? document.activeElement.id : '';
+  box.replaceChildren(...nodes);
+  const again = had ? document.getElementById(had) : null;
+  if (again && box.contains(again)) again.focus();
+}
+
 function icon(name, cls) {
   const ns = 'http://www.w3.org/2000/svg';
   const svg = document.createElementNS(ns, 'svg');
@@ -308,6 +317,7 @@ const leaveTimers = new WeakMap();
 function hideAnim(node, done) {
   if (!node || node.hidden) return;
   node.hidden = true;
+  releaseKeys(node);
   clearTimeout(leaveTimers.get(node));
   node.classList.add('leaving');
   leaveTimers.set(node, setTimeout(() => {
@@ -323,6 +333,11 @@ function showAnim(node) {
   leaveTimers.delete(node);
   node.classList.remove('leaving');
   node.hidden = false;
+}
+
+// Focus inside `from`, which is about to hide, goes to `to`: what brings it back.
+function passFocus(from, to) {
+  if (from.contains(document.activeElement)) to.focus();
 }
 
 const SCREENS = ['boot', 'auth', 'app'];
@@ -348,6 +363,70 @@ function toast(msg, kind, quiet) {
     setTimeout(() => node.remove(), 320);
   }, kind === 'err' ? 6000 : 3500);
   return node;
+}
+
+// Layers that hold the keyboard (the modal and the picture viewer): the
+// newest one alone takes keys. The page behind it is inert, focus moves into
+// it at once, Tab and Shift+Tab go round inside it, and when it hides
+// (hideAnim lets go) focus goes back to the control that had it before. What is painted above it (the
+// title bar, the toasts, the update card above the viewer) stays live, so the
+// mouse reaches it as before.
+const keyHolds = []; // { layer, opener }, the newest last
+const madeInert = new Set();
+const stackLevel = (n) => Number.parseInt(getComputedStyle(n).zIndex, 10) || 0;
+
+function applyInert() {
+  for (const n of madeInert) n.inert = false;
+  madeInert.clear();
+  const top = keyHolds[keyHolds.length - 1];
+  if (!top) return;
+  const level = stackLevel(top.layer);
+  for (const n of document.body.children) {
+    if (!(n instanceof HTMLElement) || n.inert || n.contains(top.layer) || stackLevel(n) > level) continue;
+    n.inert = true;
+    madeInert.add(n);
+  }
+}
+
+function tabStops(layer) {
+  return Array.from(layer.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')).filter((n) =>
+    !n.disabled && n.tabIndex >= 0 && n.getClientRects().length > 0 && getComputedStyle(n).visibility !== 'hidden');
+}
+
+// `first`: what takes the focus, else the layer's first tab stop.
+function holdKeys(layer, first) {
+  if (!keyHolds.some((h) => h.layer === layer)) {
+    keyHolds.push({ layer, opener: document.activeElement });
+    applyInert();
+  }
+  const target = first || tabStops(layer)[0];
+  if (target) target.focus();
+  else {
+    layer.tabIndex = -1;
+    layer.focus();
+  }
+}
+
+function releaseKeys(layer) {
+  const i = keyHolds.findIndex((h) => h.layer === layer);
+  if (i < 0) return;
+  const [hold] = keyHolds.splice(i, 1);
+  applyInert();
+  // Focus the user took elsewhere (a title-bar button) stays there.
+  const now = document.activeElement;
+  const lost = !now || now === document.body || layer.contains(now);
+  if (i === keyHolds.length && lost && hold.opener && hold.opener.isConnected) hold.opener.focus();
+}
+
+function cycleHeldTab(e) {
+  const top = keyHolds[keyHolds.length - 1];
+  if (!top || e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+  e.preventDefault();
+  const stops = tabStops(top.layer);
+  if (!stops.length) return;
+  const n = stops.length;
+  const i = stops.indexOf(document.activeElement);
+  stops[i < 0 ? (e.shiftKey ? n - 1 : 0) : (i + (e.shiftKey ? n - 1 : 1)) % n].focus();
 }
 
 // The one modal dialog. Opening one closes the open one first.
@@ -379,10 +458,8 @@ function modal(html, bind, opts) {
   document.addEventListener('keydown', onKey);
   back.addEventListener('click', onBack);
   if (bind) bind(box, close);
-  setTimeout(() => {
-    const first = box.querySelector('input, textarea, select');
-    if (first && S.openModal === close) first.focus();
-  }, 30);
+  // The first field, else the button marked safe (a confirmation's Cancel).
+  holdKeys(back, box.querySelector('input, textarea, select') || box.querySelector('[data-safe]'));
   return close;
 }
 
@@ -390,7 +467,7 @@ function confirmBox(title, text, okLabel, danger) {
   return new Promise((resolve) => {
     let answer = false;
     const html = `<h3>${esc(tr(title))}</h3><p>${esc(tr(text))}</p>` +
-      `<div class="modal-acts"><button type="button" class="btn ghost" data-answer="no">${esc(tr('ยกเลิก'))}</button>` +
+      `<div class="modal-acts"><button type="button" class="btn ghost" data-answer="no" data-safe>${esc(tr('ยกเลิก'))}</button>` +
       `<button type="button" class="btn ${danger ? 'danger' : 'primary'}" data-answer="yes">${esc(tr(okLabel))}</button></div>`;
     modal(html, (box, close) => {
       box.querySelector('[data-answer="no"]').addEventListener('click', () => { answer = false; close(); });
@@ -481,7 +558,10 @@ function toggleUserMenu() {
 }
 
 function closeUserMenu() {
-  hideAnim($('userMenu'));
+  const menu = $('userMenu');
+  // Focus inside the menu would go with it: it goes back to the chip.
+  passFocus(menu, $('userChip'));
+  hideAnim(menu);
   $('userChip').setAttribute('aria-expanded', 'false');
 }
 
@@ -893,7 +973,7 @@ async function discordLogin() {
     // The bold markup belongs to the text in both languages.
     `<p>${tr('เปิดหน้า Discord ให้แล้ว — กด <b>"อนุญาต" (Authorize)</b> แล้วกลับมาที่นี่ ระบบจะเข้าสู่ระบบให้เอง')}</p>` +
     `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยันจาก Discord…'))}</span></div>` +
-    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-cancel>${esc(tr('ยกเลิก'))}</button></div>`;
+    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-cancel data-safe>${esc(tr('ยกเลิก'))}</button></div>`;
   const close = modal(html, (box, close) => {
     box.querySelector('[data-dc-cancel]').addEventListener('click', () => {
       cancelled = true;
@@ -959,7 +1039,7 @@ function renderAccount() {
     : ['@' + a.tiktok + ' ', a.tiktokChangeAt
       ? el('small', { class: 'hint', text: tr('เปลี่ยนได้อีกครั้ง {date}', { date: fmtDate(a.tiktokChangeAt) }) })
       : tiktokLink('เปลี่ยน')];
-  $('accInfo').replaceChildren(
+  refill($('accInfo'),
     el('dt', { text: tr('ชื่อผู้ใช้') }), el('dd', { text: a.username ? String(a.username) : '' }),
     el('dt', { text: tr('อีเมล') }), a.email ? el('dd', { text: String(a.email) }) : el('dd', { class: 'warn', text: tr('ยังไม่ได้ตั้ง — ตั้งไว้เพื่อใช้ลืมรหัสผ่าน') }),
     el('dt', { text: 'TikTok' }), el('dd', null, ...tiktok));
@@ -1184,7 +1264,7 @@ async function linkDiscord() {
     `<p>${esc(tr('เปิดหน้า Discord ในเบราว์เซอร์แล้ว — กด "อนุญาต" (Authorize) แล้วกลับมาที่นี่ ระบบจะอัปเดตให้เอง'))}</p>` +
     `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยัน…'))}</span></div>` +
     `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-again>${esc(tr('เปิดหน้า Discord อีกครั้ง'))}</button>` +
-    `<button type="button" class="btn primary" data-dc-close>${esc(tr('ปิด'))}</button></div>`;
+    `<button type="button" class="btn primary" data-dc-close data-safe>${esc(tr('ปิด'))}</button></div>`;
   const close = modal(html, (box, close) => {
     box.querySelector('[data-dc-again]').addEventListener('click', openPage);
     box.querySelector('[data-dc-close]').addEventListener('click', close);
@@ -1279,9 +1359,10 @@ function openUpdCard() {
 
 function putUpdAside() {
   if (updBusy()) return;
+  $('selfUpdate').hidden = false;
+  passFocus($('updCard'), $('selfUpdate'));
   hideAnim($('updCard'));
   SFX.play('close');
-  $('selfUpdate').hidden = false;
 }
 
 // p: a whole percentage, or -1 before the first piece arrives.
@@ -1327,6 +1408,8 @@ function wireUpdCard() {
   $('selfUpdate').addEventListener('click', openUpdCard);
   $('updLater').addEventListener('click', putUpdAside);
   $('updX').addEventListener('click', putUpdAside);
+  // Not a dialog, so it holds no keys; Escape inside it does what "Later" does.
+  $('updCard').addEventListener('keydown', (e) => { if (e.key === 'Escape') putUpdAside(); });
   $('updNow').addEventListener('click', installSelfUpdate);
   window.addEventListener('qv:lang', fillUpdCard);
 }
@@ -1735,6 +1818,14 @@ function mediaOf(g) {
   return list;
 }
 
+// A picture's name by its place (from 0) among n: a hero thumbnail, a gallery tile.
+const pictureName = (i, n) => tr('รูปที่ {i} จาก {n}', { i: i + 1, n });
+
+// A hero thumbnail's name: the trailer's is "Video", a picture's its place in the strip.
+function thumbName(item, i, n) {
+  return item.type === 'video' ? tr('วิดีโอ') : pictureName(i, n);
+}
+
 // The progress overlay: the bar's percentage (null: indeterminate) and label.
 function progressView(p) {
   const pct = downloadPct(p);
@@ -1813,6 +1904,8 @@ function renderDetail() {
   }
   const text = (v) => (v === null || v === undefined ? '' : String(v));
   $('heroTitle').textContent = text(g.name);
+  // A long name is cut to two lines; the whole of it shows on hover.
+  $('heroTitle').title = text(g.name);
   $('heroTagline').textContent = text(g.tagline);
   $('gameDesc').textContent = text(g.description);
   renderMedia(g);
@@ -1912,7 +2005,11 @@ function renderThumbs(g, items) {
       return b;
     })));
   }
-  Array.from(strip.children).forEach((b, i) => b.classList.toggle('on', i === S.media));
+  // Named on every drawing, so a language change renames them.
+  Array.from(strip.children).forEach((b, i) => {
+    b.classList.toggle('on', i === S.media);
+    b.setAttribute('aria-label', thumbName(items[i], i, items.length));
+  });
 }
 
 function renderBadges(g, s) {
@@ -2257,12 +2354,14 @@ async function loadGallery(g) {
   if (GX.tab === 'gallery') renderGallery(sel);
 }
 
-function galleryTile(im, i) {
+function galleryTile(im, i, all) {
   const img = el('img', { alt: '', loading: 'lazy', decoding: 'async' });
   img.src = str(im.thumb || im.url);
   const dl = el('button', { type: 'button', class: 'gx-dl', 'data-dl': String(i), title: tr('ดาวน์โหลด') }, icon('download'));
-  // The stagger stops growing after 24 tiles.
-  return el('div', { class: 'gx-item', 'data-i': String(i), style: `--i: ${Math.min(i, 24)}` }, img, dl);
+  // The stagger stops growing after 24 tiles. The tile takes focus, and
+  // Enter or Space opens it as a click does.
+  return el('div', { class: 'gx-item', 'data-i': String(i), style: `--i: ${Math.min(i, 24)}`, tabindex: '0', role: 'button',
+    'aria-label': pictureName(i, all.length) }, img, dl);
 }
 
 function renderGallery(g) {
@@ -2311,6 +2410,7 @@ function openLightbox(i) {
   GX.lb = Number(i) || 0;
   if (!showLightboxPicture()) return;
   showAnim($('lightbox'));
+  holdKeys($('lightbox'), $('lbClose'));
   SFX.play('open');
 }
 
@@ -2473,6 +2573,12 @@ function wireMedia() {
     }
     const tile = e.target.closest('.gx-item');
     if (tile) openLightbox(Number(tile.dataset.i));
+  });
+  $('galleryGrid').addEventListener('keydown', (e) => {
+    // The tile itself, not its download button.
+    if ((e.key !== 'Enter' && e.key !== ' ') || !e.target.classList.contains('gx-item')) return;
+    e.preventDefault();
+    openLightbox(Number(e.target.dataset.i));
   });
   $('btnDlAll').addEventListener('click', () => gxDownload(cachedImages(game()) || [], $('btnDlAll')));
   $('guidesBox').addEventListener('click', (e) => {
@@ -2721,6 +2827,7 @@ function wire() {
     if (v) setView(v.dataset.view);
   });
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeUserMenu(); });
+  document.addEventListener('keydown', cycleHeldTab, true);
   $('langSeg').addEventListener('click', (e) => {
     const b = e.target.closest('[data-lang]');
     if (b) qvLang.set(b.dataset.lang);
