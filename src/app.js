@@ -420,7 +420,8 @@ function releaseKeys(layer) {
 
 function cycleHeldTab(e) {
   const top = keyHolds[keyHolds.length - 1];
-  if (!top || e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+  // WebKitGTK names Shift+Tab (X's ISO_Left_Tab) "Unidentified"; its code is still Tab.
+  if (!top || (e.key !== 'Tab' && e.code !== 'Tab') || e.altKey || e.ctrlKey || e.metaKey) return;
   e.preventDefault();
   const stops = tabStops(top.layer);
   if (!stops.length) return;
