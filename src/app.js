@@ -61,9 +61,11 @@ const LOST_SESSION = ['NO_SESSION', 'BANNED'];
 // ---------------------------------------------------------------------------
 // Pure helpers (no DOM, no storage); node's tests load them.
 
+// Null or undefined as the empty text, anything else as its text.
+const str = (v) => (v === null || v === undefined ? '' : String(v));
+
 function esc(s) {
-  if (s === null || s === undefined) return '';
-  return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+  return str(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
 function fmtMB(n) {
@@ -91,7 +93,7 @@ function initials(name) {
 }
 
 function hue(text) {
-  const s = String(text ?? '');
+  const s = str(text);
   let h = 0;
   for (let i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) % 360;
   return h;
@@ -351,7 +353,7 @@ function toast(msg, kind, quiet) {
   const before = [];
   for (const t of box.children) if (!t.classList.contains('out')) before.push([t, t.getBoundingClientRect().top]);
   const node = el('div', { class: 'toast' + (kind === 'err' || kind === 'ok' ? ' ' + kind : '') });
-  node.textContent = msg === null || msg === undefined ? '' : String(msg);
+  node.textContent = str(msg);
   box.appendChild(node);
   for (const [t, top] of before) {
     const dy = top - t.getBoundingClientRect().top;
@@ -771,12 +773,12 @@ function avatarData(encode) {
 // The edit form's request: the current password always, and only the
 // fields that changed. `changed` false means there is nothing to post.
 function accountChanges(values, a) {
-  const body = { currentPassword: a && a.hasPassword ? String(values.currentPassword ?? '') : '' };
-  const username = String(values.username ?? '').trim();
-  const email = String(values.email ?? '').trim();
-  if (username !== String((a && a.username) ?? '')) body.username = username;
-  if (email !== String((a && a.email) ?? '')) body.email = email;
-  const pw = String(values.newPassword ?? '');
+  const body = { currentPassword: a && a.hasPassword ? str(values.currentPassword) : '' };
+  const username = str(values.username).trim();
+  const email = str(values.email).trim();
+  if (username !== str(a && a.username)) body.username = username;
+  if (email !== str(a && a.email)) body.email = email;
+  const pw = str(values.newPassword);
   if (pw !== '') body.newPassword = pw;
   return { body, changed: Object.keys(body).length > 1 };
 }
@@ -1332,16 +1334,16 @@ const UPD = { info: null, current: '', wired: false, pct: null };
 
 // The running version up to its first white space, "?" when empty.
 function shortVersion(v) {
-  const s = String(v ?? '').split(/\s/)[0];
+  const s = str(v).split(/\s/)[0];
   return s || '?';
 }
 
 function fillUpdCard() {
   const info = UPD.info;
   if (!info) return;
-  const v = String(info.version ?? '');
+  const v = str(info.version);
   $('updVer').textContent = tr('เวอร์ชัน {v} · ตอนนี้ {cur}', { v, cur: shortVersion(UPD.current) });
-  const notes = info.notes === null || info.notes === undefined ? '' : String(info.notes);
+  const notes = str(info.notes);
   $('updNotes').textContent = notes;
   $('updNotes').hidden = !notes;
   $('selfUpdate').textContent = tr('⬆ อัปเดต QV-GAME v{v}', { v });
@@ -1432,7 +1434,7 @@ async function checkSelfUpdate() {
   }
   if (asked !== S.epoch) return;
   UPD.info = info;
-  UPD.current = current === null || current === undefined ? '' : String(current);
+  UPD.current = str(current);
   fillUpdCard();
   wireUpdCard();
   // A moment after the library, so the two do not arrive at once.
@@ -1653,7 +1655,7 @@ function paintCard(card, g) {
     const first = Array.isArray(g.screenshots) ? g.screenshots.find(isText) : undefined;
     bgImage(card.querySelector('.gl-thumb'), cover || first || '', g);
   }
-  card.querySelector('.gl-name').textContent = g.name === null || g.name === undefined ? '' : String(g.name);
+  card.querySelector('.gl-name').textContent = str(g.name);
   const tags = tagsOf(g).slice(0, 3);
   const tagSig = qvLang.get() + JSON.stringify(tags);
   if (memo.tags !== tagSig) {
@@ -1903,12 +1905,11 @@ function renderDetail() {
     replaySwap(document.querySelector('#hero .hero-body'));
     replaySwap(document.querySelector('#gtAbout .info-grid'));
   }
-  const text = (v) => (v === null || v === undefined ? '' : String(v));
-  $('heroTitle').textContent = text(g.name);
+  $('heroTitle').textContent = str(g.name);
   // A long name is cut to two lines; the whole of it shows on hover.
-  $('heroTitle').title = text(g.name);
-  $('heroTagline').textContent = text(g.tagline);
-  $('gameDesc').textContent = text(g.description);
+  $('heroTitle').title = str(g.name);
+  $('heroTagline').textContent = str(g.tagline);
+  $('gameDesc').textContent = str(g.description);
   renderMedia(g);
   renderAction();
   renderAbout();
@@ -2058,7 +2059,7 @@ function renderAbout() {
 }
 
 const failText = (e) => tr(String(e));
-const nameOf = (g) => (g.name === null || g.name === undefined ? '' : String(g.name));
+const nameOf = (g) => str(g.name);
 
 // A game's card and action button show it busy (with `prog`) until done.
 function markBusy(g, prog) {
@@ -2209,7 +2210,7 @@ const YT_ALLOW = 'accelerometer; clipboard-write; encrypted-media; gyroscope; pi
 // A guide text cut into plain runs and web addresses: an address starts with
 // "http://" or "https://" and ends before white space, "<", ">", '"' or "'".
 function linkRuns(text) {
-  const s = text === null || text === undefined ? '' : String(text);
+  const s = str(text);
   const runs = [];
   const re = /https?:\/\/[^\s<>"']*/g;
   let last = 0;
@@ -2224,7 +2225,7 @@ function linkRuns(text) {
 
 // The privacy-enhanced player of a YouTube video; the id is a path segment.
 function ytEmbedUrl(id) {
-  return YT_EMBED + encodeURIComponent(String(id ?? '')) + '?rel=0&modestbranding=1';
+  return YT_EMBED + encodeURIComponent(str(id)) + '?rel=0&modestbranding=1';
 }
 
 // i wrapped into 0 … n-1, from either side.
@@ -2235,14 +2236,14 @@ function wrapIndex(i, n) {
 // The folder of a saved file: the path without its last component. A path
 // without a separator is returned as it is.
 function folderOf(path) {
-  const s = String(path ?? '');
+  const s = str(path);
   const at = Math.max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
   return at > 0 ? s.slice(0, at) : s;
 }
 
 function dlItems(images) {
   return images.map((im) => ({
-    url: String(im.url ?? ''),
+    url: str(im.url),
     name: typeof im.name === 'string' && im.name !== '' ? im.name : 'image-' + im.id,
   }));
 }
@@ -2251,7 +2252,6 @@ function isFresh(at, ttl, now) {
   return at > 0 && now - at < ttl;
 }
 
-const str = (v) => (v === null || v === undefined ? '' : String(v));
 const isRecord = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 
 // A list is rebuilt only when its signature changed, so its entrance
