@@ -228,6 +228,17 @@ const IDLE = { focused: true, minimized: false };
 
 const timers = { local: null, remote: null, library: null, live: null };
 
+// Taken before a wait, the check it gives tells afterwards whether the epoch
+// still holds: an answer asked for before a sign-out or a lost session is
+// then dropped instead of refilling the emptied state. A game's install,
+// uninstall and play take none: they run on this PC whoever is signed in,
+// and their end must always clear the game's busy marks (which a sign-out
+// keeps) and tell how it went.
+function epochCheck() {
+  const asked = S.epoch;
+  return () => asked === S.epoch;
+}
+
 function game() {
   return S.games.find((g) => g.id === S.sel) || S.games[0] || null;
 }
@@ -611,9 +622,9 @@ async function updateIdle() {
 // Library load, boot, app entry and reset
 
 async function loadLibrary() {
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.library);
-  if (asked !== S.epoch) return r;
+  if (!still()) return r;
   if (r.success) {
     S.account = r.account || null;
     S.games = Array.isArray(r.games) ? r.games : [];
@@ -668,11 +679,11 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function enterApp() {
   const mine = ++S.entry;
-  const asked = S.epoch;
+  const still = epochCheck();
   // Which games are installed decides the grid's order: wait for it, a little.
   await Promise.race([Promise.resolve(refreshLocal()).catch(() => {}), wait(1500)]);
   // Overtaken by a sign-out, a lost session or a newer entry.
-  if (mine !== S.entry || asked !== S.epoch) return;
+  if (mine !== S.entry || !still()) return;
   showScreen('app');
   if (!S.games.some((g) => g.id === S.sel)) {
     const first = orderedGames()[0];
@@ -1418,27 +1429,27 @@ function wireUpdCard() {
 }
 
 async function checkSelfUpdate() {
-  const asked = S.epoch;
+  const still = epochCheck();
   let info;
   try {
     info = await invoke('launcher_update_check');
   } catch (e) {
     return;
   }
-  if (!info || typeof info !== 'object' || asked !== S.epoch) return;
+  if (!info || typeof info !== 'object' || !still()) return;
   let current = '';
   try {
     current = await invoke('app_version');
   } catch (e) {
     current = '';
   }
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   UPD.info = info;
   UPD.current = str(current);
   fillUpdCard();
   wireUpdCard();
   // A moment after the library, so the two do not arrive at once.
-  setTimeout(() => { if (asked === S.epoch) openUpdCard(); }, 1200);
+  setTimeout(() => { if (still()) openUpdCard(); }, 1200);
 }
 
 // ---------------------------------------------------------------------------
@@ -1732,7 +1743,7 @@ function selectGame(id) {
 
 // The local state of every game that is not busy, one game after another.
 async function refreshLocal() {
-  const asked = S.epoch;
+  const still = epochCheck();
   let changed = false;
   for (const g of S.games.slice()) {
     if (S.busy[g.id]) continue;
@@ -1742,7 +1753,7 @@ async function refreshLocal() {
     } catch (e) {
       continue;
     }
-    if (asked !== S.epoch) return;
+    if (!still()) return;
     // An install or uninstall that began meanwhile owns the game's state.
     if (!l || typeof l !== 'object' || S.busy[g.id]) continue;
     const was = S.local[g.id];
@@ -1758,14 +1769,14 @@ async function refreshLocal() {
 
 // Every game's latest release, all at once; drawn when all have answered.
 async function refreshRemote() {
-  const asked = S.epoch;
+  const still = epochCheck();
   await Promise.all(S.games.filter((g) => isText(g.updater)).map((g) =>
     invoke('game_remote', { updater: g.updater }).then(
       (r) => (r && typeof r === 'object' ? r : { error: '' }),
       (e) => ({ error: String(e) })).then((r) => {
-      if (asked === S.epoch) S.remote[g.id] = r;
+      if (still()) S.remote[g.id] = r;
     })));
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   renderList();
   renderAction();
   renderAbout();
@@ -2473,10 +2484,10 @@ async function loadGuides(g) {
     box.dataset.sig = '';
     box.replaceChildren(loadingBlock());
   }
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.guides, { game: g.id });
   // Guides belong to the account: an answer from before a sign-out is dropped.
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   const sel = game();
   const counts = !!sel && sel.id === g.id && GX.tab === 'guides';
   if (r.success) {
@@ -2674,9 +2685,9 @@ async function liveBeat() {
   // Set before the post, so the polls during it send nothing more.
   LIVE.beatGame = send.game;
   LIVE.beatAt = now;
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.liveBeat, { game: send.game === null ? '' : send.game });
-  if (asked !== S.epoch || send.game === null) return;
+  if (!still() || send.game === null) return;
   const until = beatPauseUntil(r, Date.now());
   if (until) LIVE.pausedUntil = until;
 }
@@ -2684,10 +2695,10 @@ async function liveBeat() {
 async function loadLive() {
   if (!S.account || $('app').hidden || LIVE.loading) return;
   LIVE.loading = true;
-  const asked = S.epoch;
+  const still = epochCheck();
   try {
     const r = await api(PATHS.liveList);
-    if (asked !== S.epoch || !r.success) return;
+    if (!still() || !r.success) return;
     LIVE.list = Array.isArray(r.live) ? r.live.filter(isRecord) : [];
     LIVE.at = Date.now();
     renderLive();
