@@ -225,7 +225,28 @@ const LIVE = { list: [], at: 0, loading: false, beatGame: null, beatAt: 0, pause
 const GX = { tab: 'about', for: null, gallery: idMap(), guides: idMap(), lb: 0, busy: false };
 // IDLE: what decides the idle mode besides the document's visibility and a running game.
 const IDLE = { focused: true, minimized: false };
+// UPD: the launcher update on offer and the running version, whether its
+// install runs (busy; the card carries it as its data-busy mark), whether the
+// card's controls are wired, and the download's last percentage (null while
+// none runs).
+const UPD = { info: null, current: '', busy: false, wired: false, pct: null };
+// playing: game id → true while its play runs (the others closed, then the
+// launch), then the launch's time until the local state shows it running.
+const playing = idMap();
+// The layers that hold the keyboard, { layer, opener }, the newest last, and
+// what they made inert.
+const keyHolds = [];
+const madeInert = new Set();
+// (What a widget remembers of one element, such as the picture it shows, is
+// kept beside the widget in a WeakMap keyed by that element.)
 
+// The busy marks, one for each kind of work that must not run twice:
+//   S.busy[id]   the game installs, updates or uninstalls (kept across a sign-out);
+//   playing[id]  the game is being started;
+//   GX.busy      a picture download runs (one in the whole page);
+//   UPD.busy     the launcher's own update installs.
+
+// The app's four interval timers: app entry starts them, leaving the app stops them.
 const timers = { local: null, remote: null, library: null, live: null };
 
 // Taken before a wait, the check it gives tells afterwards whether the epoch
@@ -384,8 +405,6 @@ function toast(msg, kind, quiet) {
 // (hideAnim lets go) focus goes back to the control that had it before. What is painted above it (the
 // title bar, the toasts, the update card above the viewer) stays live, so the
 // mouse reaches it as before.
-const keyHolds = []; // { layer, opener }, the newest last
-const madeInert = new Set();
 const stackLevel = (n) => Number.parseInt(getComputedStyle(n).zIndex, 10) || 0;
 
 function applyInert() {
@@ -1339,10 +1358,6 @@ function wireAccount() {
 // back end checks, downloads, verifies and starts the installer; a good
 // update ends the launcher, so the install call then never answers.
 
-// UPD: the offered update and the running version, whether the card's controls
-// are wired, and the download's last percentage (null while none runs).
-const UPD = { info: null, current: '', wired: false, pct: null };
-
 // The running version up to its first white space, "?" when empty.
 function shortVersion(v) {
   const s = str(v).split(/\s/)[0];
@@ -1361,7 +1376,10 @@ function fillUpdCard() {
   if (UPD.pct !== null) setUpdBar(UPD.pct);
 }
 
-const updBusy = () => $('updCard').hasAttribute('data-busy');
+function setUpdBusy(on) {
+  UPD.busy = on;
+  $('updCard').toggleAttribute('data-busy', on);
+}
 
 function openUpdCard() {
   if (!UPD.info) return;
@@ -1372,7 +1390,7 @@ function openUpdCard() {
 }
 
 function putUpdAside() {
-  if (updBusy()) return;
+  if (UPD.busy) return;
   $('selfUpdate').hidden = false;
   passFocus($('updCard'), $('selfUpdate'));
   hideAnim($('updCard'));
@@ -1393,14 +1411,13 @@ function showUpdControls(on) {
 }
 
 async function installSelfUpdate() {
-  const card = $('updCard');
-  if (updBusy()) return;
-  card.setAttribute('data-busy', '');
+  if (UPD.busy) return;
+  setUpdBusy(true);
   showUpdControls(false);
   setUpdBar(-1);
   const unlisten = await listen('qv://self-update', (e) => {
     const p = Math.trunc(Number(e && e.payload));
-    if (Number.isFinite(p) && updBusy()) setUpdBar(Math.min(100, Math.max(0, p)));
+    if (Number.isFinite(p) && UPD.busy) setUpdBar(Math.min(100, Math.max(0, p)));
   });
   try {
     // A good update ends the launcher while this waits. A null answer (the
@@ -1408,7 +1425,7 @@ async function installSelfUpdate() {
     await invoke('launcher_update_install');
   } catch (e) {
     toast(tr(String(e)), 'err');
-    card.removeAttribute('data-busy');
+    setUpdBusy(false);
     UPD.pct = null;
     showUpdControls(true);
   } finally {
@@ -1893,9 +1910,6 @@ function notesText(remote, locale) {
 }
 
 // The drawing.
-
-// Ids of the games whose play (closing the others, then the launch) runs.
-const playing = idMap();
 
 // Restarts a CSS entrance that the class `swap` carries.
 function replaySwap(node) {
