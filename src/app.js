@@ -226,10 +226,9 @@ const GX = { tab: 'about', for: null, gallery: idMap(), guides: idMap(), lb: 0, 
 // IDLE: what decides the idle mode besides the document's visibility and a running game.
 const IDLE = { focused: true, minimized: false };
 // UPD: the launcher update on offer and the running version, whether its
-// install runs (busy; the card carries it as its data-busy mark), whether the
-// card's controls are wired, and the download's last percentage (null while
-// none runs).
-const UPD = { info: null, current: '', busy: false, wired: false, pct: null };
+// install runs (busy; the card carries it as its data-busy mark), and the
+// download's last percentage (null while none runs).
+const UPD = { info: null, current: '', busy: false, pct: null };
 // playing: game id → true while its play runs (the others closed, then the
 // launch), then the launch's time until the local state shows it running.
 const playing = idMap();
@@ -1434,8 +1433,6 @@ async function installSelfUpdate() {
 }
 
 function wireUpdCard() {
-  if (UPD.wired) return;
-  UPD.wired = true;
   $('selfUpdate').addEventListener('click', openUpdCard);
   $('updLater').addEventListener('click', putUpdAside);
   $('updX').addEventListener('click', putUpdAside);
@@ -1464,7 +1461,6 @@ async function checkSelfUpdate() {
   UPD.info = info;
   UPD.current = str(current);
   fillUpdCard();
-  wireUpdCard();
   // A moment after the library, so the two do not arrive at once.
   setTimeout(() => { if (still()) openUpdCard(); }, 1200);
 }
@@ -2837,9 +2833,8 @@ function wireValidity() {
   }, true);
 }
 
-function wire() {
-  IDLE.focused = document.hasFocus();
-  wireTitlebar();
+// The user chip and its menu with the two switches, and every data-view element.
+function wireMenu() {
   $('userChip').addEventListener('click', (e) => {
     // The chip's own click must not reach the document's closing handler.
     e.stopPropagation();
@@ -2853,7 +2848,6 @@ function wire() {
     if (v) setView(v.dataset.view);
   });
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeUserMenu(); });
-  document.addEventListener('keydown', cycleHeldTab, true);
   $('langSeg').addEventListener('click', (e) => {
     const b = e.target.closest('[data-lang]');
     if (b) qvLang.set(b.dataset.lang);
@@ -2865,17 +2859,19 @@ function wire() {
     markSfx();
     SFX.play('toggle');
   });
-  wireAccount();
-  markLang();
-  markSfx();
-  window.addEventListener('qv:lang', onLangChange);
-  wireMedia();
-  wireLive();
+}
+
+// The window's size, focus and visibility: the indicator and the idle mode.
+function wireWindow() {
+  IDLE.focused = document.hasFocus();
   window.addEventListener('resize', moveNavInd);
   window.addEventListener('focus', () => { IDLE.focused = true; updateIdle(); });
   window.addEventListener('blur', () => { IDLE.focused = false; updateIdle(); });
   document.addEventListener('visibilitychange', () => updateIdle());
-  // The launcher never navigates away: outside links open in the browser.
+}
+
+// The launcher never navigates away: outside links open in the browser.
+function wireLinks() {
   document.addEventListener('click', (e) => {
     // Links that carry data-ext are opened by their own handler.
     const a = e.target instanceof Element ? e.target.closest('a[href]:not([data-ext])') : null;
@@ -2897,8 +2893,21 @@ if (typeof module === 'object' && module.exports) {
   Object.assign(module.exports, { linkRuns, ytEmbedUrl, wrapIndex, folderOf, dlItems, isFresh, GX_TTL, GUIDE_TTL,
     runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl, validityText });
 } else {
-  wire();
+  // The start: every handler, in this order (document handlers run in the
+  // order they were added), then the boot.
+  wireTitlebar();
+  wireMenu();
+  document.addEventListener('keydown', cycleHeldTab, true);
+  wireAccount();
+  markLang();
+  markSfx();
+  window.addEventListener('qv:lang', onLangChange);
+  wireMedia();
+  wireLive();
+  wireWindow();
+  wireLinks();
   wireGames();
   wireValidity();
+  wireUpdCard();
   boot();
 }
