@@ -1,13 +1,45 @@
 'use strict';
 // The launcher's page: one document with three screens (boot, sign-in, app).
-// In this order: the server paths, the pure helpers, the shell wrappers, the
-// page state, the widgets every flow uses (exit animations, toasts, the layers
-// that hold the keyboard, the modal, the confirmation, busy buttons, avatars),
-// the title bar, the views with their indicator, the user menu with its
-// switches, the idle mode, and the boot, app entry and reset; then the flows,
-// each in its own section: sign-in and account, the launcher update card, the
-// library and its grid, the game detail and a game's life, gallery and
-// guides, LIVE; last the wiring of the document's handlers and the start.
+//
+// The map, section by section in file order: the state a section owns (all
+// of it declared under State); the commands, server paths and events it
+// uses; its entry functions.
+// - Server paths and records: PATHS, galleryPath, LOST_SESSION.
+// - Pure helpers: str, esc, fmtMB, fmtDate, initials, hue, fallbackBg, cssUrl, isWebUrl.
+// - Shell wrappers: invoke, api (qv_api), listen, windowCall, windowAsks, openUrl.
+// - State: S, LIVE, GX, IDLE, UPD, playing, keyHolds, timers, the busy marks'
+//   legend; store (web storage "qv.*"); epochCheck; game().
+// - DOM helpers and widgets: hideAnim, showAnim, showScreen, toast, holdKeys
+//   and releaseKeys (the layers that hold the keyboard), modal, confirmBox,
+//   setBusy, bgImage, paintAvatar, refill, passFocus.
+// - Title bar: the window's minimize, toggleMaximize, close, isMaximized and
+//   onResized; wireTitlebar, syncWinMax.
+// - Views, chip and menu: S.view; setView, moveNavInd, renderChip, closeUserMenu, wireMenu.
+// - Idle mode: IDLE; the window's isMinimized; updateIdle, isIdle.
+// - Library load, boot, app entry and reset: "/qv/library", app_version,
+//   qv_has_session, "qv://progress", games_hide_shortcuts, the four timers;
+//   loadLibrary, boot, enterApp, resetState, renderAll.
+// - Sign-in, registration and account: S.account, S.ruMonth, S.coversAsking;
+//   "/qv/login", "/qv/register", "/qv/forgot", "/qv/reset", "/qv/logout",
+//   "/qv/me", "/qv/account/update", "/qv/account/avatar" (and "/remove"),
+//   "/qv/account/tiktok", "/qv/discord/link", "/qv/discord/unlink", qv_get of
+//   "/qv/games" (the cover wall), qv_discord_login, qv_discord_cancel;
+//   showAuth, signOut, renderAccount, askTiktok, wireAccount.
+// - Launcher update card: UPD; launcher_update_check, app_version,
+//   launcher_update_install, "qv://self-update"; checkSelfUpdate, wireUpdCard.
+// - Game library and grid: S.games, S.local, S.remote, S.sel, S.pendingLink;
+//   game_local, game_remote, deep_link_take, "qv://deep-link"; refreshLocal,
+//   refreshRemote, orderedGames, renderList, takeLink, wireGames.
+// - Game detail and lifecycle: S.busy, S.prog, S.media, S.heroFor, playing;
+//   game_install, game_uninstall, game_close, game_launch; renderDetail,
+//   renderAction, renderAbout, install, uninstall, play.
+// - Game media and setup guides: GX; qv_get of "/qv/games/<id>/gallery",
+//   "/qv/guides", download_files, reveal_path, "qv://dl"; gxGameChanged,
+//   setGameTab, openLightbox, closeLightbox, gxDownload, wireMedia.
+// - LIVE view and heartbeat: LIVE; "/qv/live/beat", "/qv/live/list";
+//   liveBeat, loadLive, renderLive, wireLive.
+// - Wiring: wireWindow, wireLinks, wireValidity; then the start, one flat
+//   list of every wiring step, and boot().
 //
 // Every text is written as its Thai source and passes through tr; every
 // server failure shown passes through trMsg (i18n.js). Outside text reaches
