@@ -1,13 +1,45 @@
 'use strict';
 // The launcher's page: one document with three screens (boot, sign-in, app).
-// In this order: the server paths, the pure helpers, the shell wrappers, the
-// page state, the widgets every flow uses (exit animations, toasts, the modal,
-// the confirmation, busy buttons, avatars), the title bar, the views with
-// their indicator, the user menu with its switches, the idle mode, and the
-// boot, app entry and reset; then the flows, each in its own section: sign-in
-// and account, the launcher update card, the library and its grid, the game
-// detail and a game's life, gallery and guides, LIVE; last the wiring of the
-// document's handlers and the start.
+//
+// The map, section by section in file order: the state a section owns (all
+// of it declared under State); the commands, server paths and events it
+// uses; its entry functions.
+// - Server paths and records: PATHS, galleryPath, LOST_SESSION.
+// - Pure helpers: str, esc, fmtMB, fmtDate, initials, hue, fallbackBg, cssUrl, isWebUrl.
+// - Shell wrappers: invoke, api (qv_api), listen, windowCall, windowAsks, openUrl.
+// - State: S, LIVE, GX, IDLE, UPD, playing, keyHolds, timers, the busy marks'
+//   legend; store (web storage "qv.*"); epochCheck; game().
+// - DOM helpers and widgets: hideAnim, showAnim, showScreen, toast, holdKeys
+//   and releaseKeys (the layers that hold the keyboard), modal, confirmBox,
+//   setBusy, bgImage, paintAvatar, refill, passFocus.
+// - Title bar: the window's minimize, toggleMaximize, close, isMaximized and
+//   onResized; wireTitlebar, syncWinMax.
+// - Views, chip and menu: S.view; setView, moveNavInd, renderChip, closeUserMenu, wireMenu.
+// - Idle mode: IDLE; the window's isMinimized; updateIdle, isIdle.
+// - Library load, boot, app entry and reset: "/qv/library", app_version,
+//   qv_has_session, "qv://progress", games_hide_shortcuts, the four timers;
+//   loadLibrary, boot, enterApp, resetState, renderAll.
+// - Sign-in, registration and account: S.account, S.ruMonth, S.coversAsking;
+//   "/qv/login", "/qv/register", "/qv/forgot", "/qv/reset", "/qv/logout",
+//   "/qv/me", "/qv/account/update", "/qv/account/avatar" (and "/remove"),
+//   "/qv/account/tiktok", "/qv/discord/link", "/qv/discord/unlink", qv_get of
+//   "/qv/games" (the cover wall), qv_discord_login, qv_discord_cancel;
+//   showAuth, signOut, renderAccount, askTiktok, wireAccount.
+// - Launcher update card: UPD; launcher_update_check, app_version,
+//   launcher_update_install, "qv://self-update"; checkSelfUpdate, wireUpdCard.
+// - Game library and grid: S.games, S.local, S.remote, S.sel, S.pendingLink;
+//   game_local, game_remote, deep_link_take, "qv://deep-link"; refreshLocal,
+//   refreshRemote, orderedGames, renderList, takeLink, wireGames.
+// - Game detail and lifecycle: S.busy, S.prog, S.media, S.heroFor, playing;
+//   game_install, game_uninstall, game_close, game_launch; renderDetail,
+//   renderAction, renderAbout, install, uninstall, play.
+// - Game media and setup guides: GX; qv_get of "/qv/games/<id>/gallery",
+//   "/qv/guides", download_files, reveal_path, "qv://dl"; gxGameChanged,
+//   setGameTab, openLightbox, closeLightbox, gxDownload, wireMedia.
+// - LIVE view and heartbeat: LIVE; "/qv/live/beat", "/qv/live/list";
+//   liveBeat, loadLive, renderLive, wireLive.
+// - Wiring: wireWindow, wireLinks, wireValidity; then the start, one flat
+//   list of every wiring step, and boot().
 //
 // Every text is written as its Thai source and passes through tr; every
 // server failure shown passes through trMsg (i18n.js). Outside text reaches
@@ -61,9 +93,11 @@ const LOST_SESSION = ['NO_SESSION', 'BANNED'];
 // ---------------------------------------------------------------------------
 // Pure helpers (no DOM, no storage); node's tests load them.
 
+// Null or undefined as the empty text, anything else as its text.
+const str = (v) => (v === null || v === undefined ? '' : String(v));
+
 function esc(s) {
-  if (s === null || s === undefined) return '';
-  return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+  return str(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
 function fmtMB(n) {
@@ -91,7 +125,7 @@ function initials(name) {
 }
 
 function hue(text) {
-  const s = String(text ?? '');
+  const s = str(text);
   let h = 0;
   for (let i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) % 360;
   return h;
@@ -223,8 +257,39 @@ const LIVE = { list: [], at: 0, loading: false, beatGame: null, beatAt: 0, pause
 const GX = { tab: 'about', for: null, gallery: idMap(), guides: idMap(), lb: 0, busy: false };
 // IDLE: what decides the idle mode besides the document's visibility and a running game.
 const IDLE = { focused: true, minimized: false };
+// UPD: the launcher update on offer and the running version, whether its
+// install runs (busy; the card carries it as its data-busy mark), and the
+// download's last percentage (null while none runs).
+const UPD = { info: null, current: '', busy: false, pct: null };
+// playing: game id → true while its play runs (the others closed, then the
+// launch), then the launch's time until the local state shows it running.
+const playing = idMap();
+// The layers that hold the keyboard, { layer, opener }, the newest last, and
+// what they made inert.
+const keyHolds = [];
+const madeInert = new Set();
+// (What a widget remembers of one element, such as the picture it shows, is
+// kept beside the widget in a WeakMap keyed by that element.)
 
+// The busy marks, one for each kind of work that must not run twice:
+//   S.busy[id]   the game installs, updates or uninstalls (kept across a sign-out);
+//   playing[id]  the game is being started;
+//   GX.busy      a picture download runs (one in the whole page);
+//   UPD.busy     the launcher's own update installs.
+
+// The app's four interval timers: app entry starts them, leaving the app stops them.
 const timers = { local: null, remote: null, library: null, live: null };
+
+// Taken before a wait, the check it gives tells afterwards whether the epoch
+// still holds: an answer asked for before a sign-out or a lost session is
+// then dropped instead of refilling the emptied state. A game's install,
+// uninstall and play take none: they run on this PC whoever is signed in,
+// and their end must always clear the game's busy marks (which a sign-out
+// keeps) and tell how it went.
+function epochCheck() {
+  const asked = S.epoch;
+  return () => asked === S.epoch;
+}
 
 function game() {
   return S.games.find((g) => g.id === S.sel) || S.games[0] || null;
@@ -244,6 +309,15 @@ function el(tag, props, ...children) {
   }
   n.append(...children);
   return n;
+}
+
+// Replaces a box's content; the focused node, found again by its id in the
+// new content, keeps the focus (a dialog gives it back to a redrawn opener).
+function refill(box, ...nodes) {
+  const had = box.contains(document.activeElement) ? document.activeElement.id : '';
+  box.replaceChildren(...nodes);
+  const again = had ? document.getElementById(had) : null;
+  if (again && box.contains(again)) again.focus();
 }
 
 function icon(name, cls) {
@@ -308,6 +382,7 @@ const leaveTimers = new WeakMap();
 function hideAnim(node, done) {
   if (!node || node.hidden) return;
   node.hidden = true;
+  releaseKeys(node);
   clearTimeout(leaveTimers.get(node));
   node.classList.add('leaving');
   leaveTimers.set(node, setTimeout(() => {
@@ -325,6 +400,11 @@ function showAnim(node) {
   node.hidden = false;
 }
 
+// Focus inside `from`, which is about to hide, goes to `to`: what brings it back.
+function passFocus(from, to) {
+  if (from.contains(document.activeElement)) to.focus();
+}
+
 const SCREENS = ['boot', 'auth', 'app'];
 function showScreen(id) {
   for (const s of SCREENS) (s === id ? showAnim : hideAnim)($(s));
@@ -336,7 +416,7 @@ function toast(msg, kind, quiet) {
   const before = [];
   for (const t of box.children) if (!t.classList.contains('out')) before.push([t, t.getBoundingClientRect().top]);
   const node = el('div', { class: 'toast' + (kind === 'err' || kind === 'ok' ? ' ' + kind : '') });
-  node.textContent = msg === null || msg === undefined ? '' : String(msg);
+  node.textContent = str(msg);
   box.appendChild(node);
   for (const [t, top] of before) {
     const dy = top - t.getBoundingClientRect().top;
@@ -348,6 +428,69 @@ function toast(msg, kind, quiet) {
     setTimeout(() => node.remove(), 320);
   }, kind === 'err' ? 6000 : 3500);
   return node;
+}
+
+// Layers that hold the keyboard (the modal and the picture viewer): the
+// newest one alone takes keys. The page behind it is inert, focus moves into
+// it at once, Tab and Shift+Tab go round inside it, and when it hides
+// (hideAnim lets go) focus goes back to the control that had it before. What is painted above it (the
+// title bar, the toasts, the update card above the viewer) stays live, so the
+// mouse reaches it as before.
+const stackLevel = (n) => Number.parseInt(getComputedStyle(n).zIndex, 10) || 0;
+
+function applyInert() {
+  for (const n of madeInert) n.inert = false;
+  madeInert.clear();
+  const top = keyHolds[keyHolds.length - 1];
+  if (!top) return;
+  const level = stackLevel(top.layer);
+  for (const n of document.body.children) {
+    if (!(n instanceof HTMLElement) || n.inert || n.contains(top.layer) || stackLevel(n) > level) continue;
+    n.inert = true;
+    madeInert.add(n);
+  }
+}
+
+function tabStops(layer) {
+  return Array.from(layer.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')).filter((n) =>
+    !n.disabled && n.tabIndex >= 0 && n.getClientRects().length > 0 && getComputedStyle(n).visibility !== 'hidden');
+}
+
+// `first`: what takes the focus, else the layer's first tab stop.
+function holdKeys(layer, first) {
+  if (!keyHolds.some((h) => h.layer === layer)) {
+    keyHolds.push({ layer, opener: document.activeElement });
+    applyInert();
+  }
+  const target = first || tabStops(layer)[0];
+  if (target) target.focus();
+  else {
+    layer.tabIndex = -1;
+    layer.focus();
+  }
+}
+
+function releaseKeys(layer) {
+  const i = keyHolds.findIndex((h) => h.layer === layer);
+  if (i < 0) return;
+  const [hold] = keyHolds.splice(i, 1);
+  applyInert();
+  // Focus the user took elsewhere (a title-bar button) stays there.
+  const now = document.activeElement;
+  const lost = !now || now === document.body || layer.contains(now);
+  if (i === keyHolds.length && lost && hold.opener && hold.opener.isConnected) hold.opener.focus();
+}
+
+function cycleHeldTab(e) {
+  const top = keyHolds[keyHolds.length - 1];
+  // WebKitGTK names Shift+Tab (X's ISO_Left_Tab) "Unidentified"; its code is still Tab.
+  if (!top || (e.key !== 'Tab' && e.code !== 'Tab') || e.altKey || e.ctrlKey || e.metaKey) return;
+  e.preventDefault();
+  const stops = tabStops(top.layer);
+  if (!stops.length) return;
+  const n = stops.length;
+  const i = stops.indexOf(document.activeElement);
+  stops[i < 0 ? (e.shiftKey ? n - 1 : 0) : (i + (e.shiftKey ? n - 1 : 1)) % n].focus();
 }
 
 // The one modal dialog. Opening one closes the open one first.
@@ -379,10 +522,8 @@ function modal(html, bind, opts) {
   document.addEventListener('keydown', onKey);
   back.addEventListener('click', onBack);
   if (bind) bind(box, close);
-  setTimeout(() => {
-    const first = box.querySelector('input, textarea, select');
-    if (first && S.openModal === close) first.focus();
-  }, 30);
+  // The first field, else the button marked safe (a confirmation's Cancel).
+  holdKeys(back, box.querySelector('input, textarea, select') || box.querySelector('[data-safe]'));
   return close;
 }
 
@@ -390,7 +531,7 @@ function confirmBox(title, text, okLabel, danger) {
   return new Promise((resolve) => {
     let answer = false;
     const html = `<h3>${esc(tr(title))}</h3><p>${esc(tr(text))}</p>` +
-      `<div class="modal-acts"><button type="button" class="btn ghost" data-answer="no">${esc(tr('ยกเลิก'))}</button>` +
+      `<div class="modal-acts"><button type="button" class="btn ghost" data-answer="no" data-safe>${esc(tr('ยกเลิก'))}</button>` +
       `<button type="button" class="btn ${danger ? 'danger' : 'primary'}" data-answer="yes">${esc(tr(okLabel))}</button></div>`;
     modal(html, (box, close) => {
       box.querySelector('[data-answer="no"]').addEventListener('click', () => { answer = false; close(); });
@@ -481,7 +622,10 @@ function toggleUserMenu() {
 }
 
 function closeUserMenu() {
-  hideAnim($('userMenu'));
+  const menu = $('userMenu');
+  // Focus inside the menu would go with it: it goes back to the chip.
+  passFocus(menu, $('userChip'));
+  hideAnim(menu);
   $('userChip').setAttribute('aria-expanded', 'false');
 }
 
@@ -528,9 +672,9 @@ async function updateIdle() {
 // Library load, boot, app entry and reset
 
 async function loadLibrary() {
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.library);
-  if (asked !== S.epoch) return r;
+  if (!still()) return r;
   if (r.success) {
     S.account = r.account || null;
     S.games = Array.isArray(r.games) ? r.games : [];
@@ -585,11 +729,11 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function enterApp() {
   const mine = ++S.entry;
-  const asked = S.epoch;
+  const still = epochCheck();
   // Which games are installed decides the grid's order: wait for it, a little.
   await Promise.race([Promise.resolve(refreshLocal()).catch(() => {}), wait(1500)]);
   // Overtaken by a sign-out, a lost session or a newer entry.
-  if (mine !== S.entry || asked !== S.epoch) return;
+  if (mine !== S.entry || !still()) return;
   showScreen('app');
   if (!S.games.some((g) => g.id === S.sel)) {
     const first = orderedGames()[0];
@@ -690,12 +834,12 @@ function avatarData(encode) {
 // The edit form's request: the current password always, and only the
 // fields that changed. `changed` false means there is nothing to post.
 function accountChanges(values, a) {
-  const body = { currentPassword: a && a.hasPassword ? String(values.currentPassword ?? '') : '' };
-  const username = String(values.username ?? '').trim();
-  const email = String(values.email ?? '').trim();
-  if (username !== String((a && a.username) ?? '')) body.username = username;
-  if (email !== String((a && a.email) ?? '')) body.email = email;
-  const pw = String(values.newPassword ?? '');
+  const body = { currentPassword: a && a.hasPassword ? str(values.currentPassword) : '' };
+  const username = str(values.username).trim();
+  const email = str(values.email).trim();
+  if (username !== str(a && a.username)) body.username = username;
+  if (email !== str(a && a.email)) body.email = email;
+  const pw = str(values.newPassword);
   if (pw !== '') body.newPassword = pw;
   return { body, changed: Object.keys(body).length > 1 };
 }
@@ -893,7 +1037,7 @@ async function discordLogin() {
     // The bold markup belongs to the text in both languages.
     `<p>${tr('เปิดหน้า Discord ให้แล้ว — กด <b>"อนุญาต" (Authorize)</b> แล้วกลับมาที่นี่ ระบบจะเข้าสู่ระบบให้เอง')}</p>` +
     `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยันจาก Discord…'))}</span></div>` +
-    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-cancel>${esc(tr('ยกเลิก'))}</button></div>`;
+    `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-cancel data-safe>${esc(tr('ยกเลิก'))}</button></div>`;
   const close = modal(html, (box, close) => {
     box.querySelector('[data-dc-cancel]').addEventListener('click', () => {
       cancelled = true;
@@ -959,7 +1103,7 @@ function renderAccount() {
     : ['@' + a.tiktok + ' ', a.tiktokChangeAt
       ? el('small', { class: 'hint', text: tr('เปลี่ยนได้อีกครั้ง {date}', { date: fmtDate(a.tiktokChangeAt) }) })
       : tiktokLink('เปลี่ยน')];
-  $('accInfo').replaceChildren(
+  refill($('accInfo'),
     el('dt', { text: tr('ชื่อผู้ใช้') }), el('dd', { text: a.username ? String(a.username) : '' }),
     el('dt', { text: tr('อีเมล') }), a.email ? el('dd', { text: String(a.email) }) : el('dd', { class: 'warn', text: tr('ยังไม่ได้ตั้ง — ตั้งไว้เพื่อใช้ลืมรหัสผ่าน') }),
     el('dt', { text: 'TikTok' }), el('dd', null, ...tiktok));
@@ -1184,7 +1328,7 @@ async function linkDiscord() {
     `<p>${esc(tr('เปิดหน้า Discord ในเบราว์เซอร์แล้ว — กด "อนุญาต" (Authorize) แล้วกลับมาที่นี่ ระบบจะอัปเดตให้เอง'))}</p>` +
     `<div class="wait-row"><span class="spinner small"></span><span>${esc(tr('รอการยืนยัน…'))}</span></div>` +
     `<div class="modal-acts"><button type="button" class="btn ghost" data-dc-again>${esc(tr('เปิดหน้า Discord อีกครั้ง'))}</button>` +
-    `<button type="button" class="btn primary" data-dc-close>${esc(tr('ปิด'))}</button></div>`;
+    `<button type="button" class="btn primary" data-dc-close data-safe>${esc(tr('ปิด'))}</button></div>`;
   const close = modal(html, (box, close) => {
     box.querySelector('[data-dc-again]').addEventListener('click', openPage);
     box.querySelector('[data-dc-close]').addEventListener('click', close);
@@ -1245,29 +1389,28 @@ function wireAccount() {
 // back end checks, downloads, verifies and starts the installer; a good
 // update ends the launcher, so the install call then never answers.
 
-// UPD: the offered update and the running version, whether the card's controls
-// are wired, and the download's last percentage (null while none runs).
-const UPD = { info: null, current: '', wired: false, pct: null };
-
 // The running version up to its first white space, "?" when empty.
 function shortVersion(v) {
-  const s = String(v ?? '').split(/\s/)[0];
+  const s = str(v).split(/\s/)[0];
   return s || '?';
 }
 
 function fillUpdCard() {
   const info = UPD.info;
   if (!info) return;
-  const v = String(info.version ?? '');
+  const v = str(info.version);
   $('updVer').textContent = tr('เวอร์ชัน {v} · ตอนนี้ {cur}', { v, cur: shortVersion(UPD.current) });
-  const notes = info.notes === null || info.notes === undefined ? '' : String(info.notes);
+  const notes = str(info.notes);
   $('updNotes').textContent = notes;
   $('updNotes').hidden = !notes;
   $('selfUpdate').textContent = tr('⬆ อัปเดต QV-GAME v{v}', { v });
   if (UPD.pct !== null) setUpdBar(UPD.pct);
 }
 
-const updBusy = () => $('updCard').hasAttribute('data-busy');
+function setUpdBusy(on) {
+  UPD.busy = on;
+  $('updCard').toggleAttribute('data-busy', on);
+}
 
 function openUpdCard() {
   if (!UPD.info) return;
@@ -1278,10 +1421,11 @@ function openUpdCard() {
 }
 
 function putUpdAside() {
-  if (updBusy()) return;
+  if (UPD.busy) return;
+  $('selfUpdate').hidden = false;
+  passFocus($('updCard'), $('selfUpdate'));
   hideAnim($('updCard'));
   SFX.play('close');
-  $('selfUpdate').hidden = false;
 }
 
 // p: a whole percentage, or -1 before the first piece arrives.
@@ -1298,14 +1442,13 @@ function showUpdControls(on) {
 }
 
 async function installSelfUpdate() {
-  const card = $('updCard');
-  if (updBusy()) return;
-  card.setAttribute('data-busy', '');
+  if (UPD.busy) return;
+  setUpdBusy(true);
   showUpdControls(false);
   setUpdBar(-1);
   const unlisten = await listen('qv://self-update', (e) => {
     const p = Math.trunc(Number(e && e.payload));
-    if (Number.isFinite(p) && updBusy()) setUpdBar(Math.min(100, Math.max(0, p)));
+    if (Number.isFinite(p) && UPD.busy) setUpdBar(Math.min(100, Math.max(0, p)));
   });
   try {
     // A good update ends the launcher while this waits. A null answer (the
@@ -1313,7 +1456,7 @@ async function installSelfUpdate() {
     await invoke('launcher_update_install');
   } catch (e) {
     toast(tr(String(e)), 'err');
-    card.removeAttribute('data-busy');
+    setUpdBusy(false);
     UPD.pct = null;
     showUpdControls(true);
   } finally {
@@ -1322,37 +1465,36 @@ async function installSelfUpdate() {
 }
 
 function wireUpdCard() {
-  if (UPD.wired) return;
-  UPD.wired = true;
   $('selfUpdate').addEventListener('click', openUpdCard);
   $('updLater').addEventListener('click', putUpdAside);
   $('updX').addEventListener('click', putUpdAside);
+  // Not a dialog, so it holds no keys; Escape inside it does what "Later" does.
+  $('updCard').addEventListener('keydown', (e) => { if (e.key === 'Escape') putUpdAside(); });
   $('updNow').addEventListener('click', installSelfUpdate);
   window.addEventListener('qv:lang', fillUpdCard);
 }
 
 async function checkSelfUpdate() {
-  const asked = S.epoch;
+  const still = epochCheck();
   let info;
   try {
     info = await invoke('launcher_update_check');
   } catch (e) {
     return;
   }
-  if (!info || typeof info !== 'object' || asked !== S.epoch) return;
+  if (!info || typeof info !== 'object' || !still()) return;
   let current = '';
   try {
     current = await invoke('app_version');
   } catch (e) {
     current = '';
   }
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   UPD.info = info;
-  UPD.current = current === null || current === undefined ? '' : String(current);
+  UPD.current = str(current);
   fillUpdCard();
-  wireUpdCard();
   // A moment after the library, so the two do not arrive at once.
-  setTimeout(() => { if (asked === S.epoch) openUpdCard(); }, 1200);
+  setTimeout(() => { if (still()) openUpdCard(); }, 1200);
 }
 
 // ---------------------------------------------------------------------------
@@ -1569,7 +1711,7 @@ function paintCard(card, g) {
     const first = Array.isArray(g.screenshots) ? g.screenshots.find(isText) : undefined;
     bgImage(card.querySelector('.gl-thumb'), cover || first || '', g);
   }
-  card.querySelector('.gl-name').textContent = g.name === null || g.name === undefined ? '' : String(g.name);
+  card.querySelector('.gl-name').textContent = str(g.name);
   const tags = tagsOf(g).slice(0, 3);
   const tagSig = qvLang.get() + JSON.stringify(tags);
   if (memo.tags !== tagSig) {
@@ -1646,7 +1788,7 @@ function selectGame(id) {
 
 // The local state of every game that is not busy, one game after another.
 async function refreshLocal() {
-  const asked = S.epoch;
+  const still = epochCheck();
   let changed = false;
   for (const g of S.games.slice()) {
     if (S.busy[g.id]) continue;
@@ -1656,7 +1798,7 @@ async function refreshLocal() {
     } catch (e) {
       continue;
     }
-    if (asked !== S.epoch) return;
+    if (!still()) return;
     // An install or uninstall that began meanwhile owns the game's state.
     if (!l || typeof l !== 'object' || S.busy[g.id]) continue;
     const was = S.local[g.id];
@@ -1672,14 +1814,14 @@ async function refreshLocal() {
 
 // Every game's latest release, all at once; drawn when all have answered.
 async function refreshRemote() {
-  const asked = S.epoch;
+  const still = epochCheck();
   await Promise.all(S.games.filter((g) => isText(g.updater)).map((g) =>
     invoke('game_remote', { updater: g.updater }).then(
       (r) => (r && typeof r === 'object' ? r : { error: '' }),
       (e) => ({ error: String(e) })).then((r) => {
-      if (asked === S.epoch) S.remote[g.id] = r;
+      if (still()) S.remote[g.id] = r;
     })));
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   renderList();
   renderAction();
   renderAbout();
@@ -1733,6 +1875,14 @@ function mediaOf(g) {
   for (const src of shots) list.push({ type: 'pic', src });
   if (!list.length && cover) list.push({ type: 'pic', src: cover });
   return list;
+}
+
+// A picture's name by its place (from 0) among n: a hero thumbnail, a gallery tile.
+const pictureName = (i, n) => tr('รูปที่ {i} จาก {n}', { i: i + 1, n });
+
+// A hero thumbnail's name: the trailer's is "Video", a picture's its place in the strip.
+function thumbName(item, i, n) {
+  return item.type === 'video' ? tr('วิดีโอ') : pictureName(i, n);
 }
 
 // The progress overlay: the bar's percentage (null: indeterminate) and label.
@@ -1789,9 +1939,6 @@ function notesText(remote, locale) {
 
 // The drawing.
 
-// Ids of the games whose play (closing the others, then the launch) runs.
-const playing = idMap();
-
 // Restarts a CSS entrance that the class `swap` carries.
 function replaySwap(node) {
   node.classList.remove('swap');
@@ -1811,10 +1958,11 @@ function renderDetail() {
     replaySwap(document.querySelector('#hero .hero-body'));
     replaySwap(document.querySelector('#gtAbout .info-grid'));
   }
-  const text = (v) => (v === null || v === undefined ? '' : String(v));
-  $('heroTitle').textContent = text(g.name);
-  $('heroTagline').textContent = text(g.tagline);
-  $('gameDesc').textContent = text(g.description);
+  $('heroTitle').textContent = str(g.name);
+  // A long name is cut to two lines; the whole of it shows on hover.
+  $('heroTitle').title = str(g.name);
+  $('heroTagline').textContent = str(g.tagline);
+  $('gameDesc').textContent = str(g.description);
   renderMedia(g);
   renderAction();
   renderAbout();
@@ -1912,7 +2060,11 @@ function renderThumbs(g, items) {
       return b;
     })));
   }
-  Array.from(strip.children).forEach((b, i) => b.classList.toggle('on', i === S.media));
+  // Named on every drawing, so a language change renames them.
+  Array.from(strip.children).forEach((b, i) => {
+    b.classList.toggle('on', i === S.media);
+    b.setAttribute('aria-label', thumbName(items[i], i, items.length));
+  });
 }
 
 function renderBadges(g, s) {
@@ -1960,7 +2112,7 @@ function renderAbout() {
 }
 
 const failText = (e) => tr(String(e));
-const nameOf = (g) => (g.name === null || g.name === undefined ? '' : String(g.name));
+const nameOf = (g) => str(g.name);
 
 // A game's card and action button show it busy (with `prog`) until done.
 function markBusy(g, prog) {
@@ -2111,7 +2263,7 @@ const YT_ALLOW = 'accelerometer; clipboard-write; encrypted-media; gyroscope; pi
 // A guide text cut into plain runs and web addresses: an address starts with
 // "http://" or "https://" and ends before white space, "<", ">", '"' or "'".
 function linkRuns(text) {
-  const s = text === null || text === undefined ? '' : String(text);
+  const s = str(text);
   const runs = [];
   const re = /https?:\/\/[^\s<>"']*/g;
   let last = 0;
@@ -2126,7 +2278,7 @@ function linkRuns(text) {
 
 // The privacy-enhanced player of a YouTube video; the id is a path segment.
 function ytEmbedUrl(id) {
-  return YT_EMBED + encodeURIComponent(String(id ?? '')) + '?rel=0&modestbranding=1';
+  return YT_EMBED + encodeURIComponent(str(id)) + '?rel=0&modestbranding=1';
 }
 
 // i wrapped into 0 … n-1, from either side.
@@ -2137,14 +2289,14 @@ function wrapIndex(i, n) {
 // The folder of a saved file: the path without its last component. A path
 // without a separator is returned as it is.
 function folderOf(path) {
-  const s = String(path ?? '');
+  const s = str(path);
   const at = Math.max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
   return at > 0 ? s.slice(0, at) : s;
 }
 
 function dlItems(images) {
   return images.map((im) => ({
-    url: String(im.url ?? ''),
+    url: str(im.url),
     name: typeof im.name === 'string' && im.name !== '' ? im.name : 'image-' + im.id,
   }));
 }
@@ -2153,7 +2305,6 @@ function isFresh(at, ttl, now) {
   return at > 0 && now - at < ttl;
 }
 
-const str = (v) => (v === null || v === undefined ? '' : String(v));
 const isRecord = (v) => !!v && typeof v === 'object' && !Array.isArray(v);
 
 // A list is rebuilt only when its signature changed, so its entrance
@@ -2257,12 +2408,14 @@ async function loadGallery(g) {
   if (GX.tab === 'gallery') renderGallery(sel);
 }
 
-function galleryTile(im, i) {
+function galleryTile(im, i, all) {
   const img = el('img', { alt: '', loading: 'lazy', decoding: 'async' });
   img.src = str(im.thumb || im.url);
   const dl = el('button', { type: 'button', class: 'gx-dl', 'data-dl': String(i), title: tr('ดาวน์โหลด') }, icon('download'));
-  // The stagger stops growing after 24 tiles.
-  return el('div', { class: 'gx-item', 'data-i': String(i), style: `--i: ${Math.min(i, 24)}` }, img, dl);
+  // The stagger stops growing after 24 tiles. The tile takes focus, and
+  // Enter or Space opens it as a click does.
+  return el('div', { class: 'gx-item', 'data-i': String(i), style: `--i: ${Math.min(i, 24)}`, tabindex: '0', role: 'button',
+    'aria-label': pictureName(i, all.length) }, img, dl);
 }
 
 function renderGallery(g) {
@@ -2311,6 +2464,7 @@ function openLightbox(i) {
   GX.lb = Number(i) || 0;
   if (!showLightboxPicture()) return;
   showAnim($('lightbox'));
+  holdKeys($('lightbox'), $('lbClose'));
   SFX.play('open');
 }
 
@@ -2372,10 +2526,10 @@ async function loadGuides(g) {
     box.dataset.sig = '';
     box.replaceChildren(loadingBlock());
   }
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.guides, { game: g.id });
   // Guides belong to the account: an answer from before a sign-out is dropped.
-  if (asked !== S.epoch) return;
+  if (!still()) return;
   const sel = game();
   const counts = !!sel && sel.id === g.id && GX.tab === 'guides';
   if (r.success) {
@@ -2474,6 +2628,12 @@ function wireMedia() {
     const tile = e.target.closest('.gx-item');
     if (tile) openLightbox(Number(tile.dataset.i));
   });
+  $('galleryGrid').addEventListener('keydown', (e) => {
+    // The tile itself, not its download button.
+    if ((e.key !== 'Enter' && e.key !== ' ') || !e.target.classList.contains('gx-item')) return;
+    e.preventDefault();
+    openLightbox(Number(e.target.dataset.i));
+  });
   $('btnDlAll').addEventListener('click', () => gxDownload(cachedImages(game()) || [], $('btnDlAll')));
   $('guidesBox').addEventListener('click', (e) => {
     const b = e.target.closest('[data-gd]');
@@ -2567,9 +2727,9 @@ async function liveBeat() {
   // Set before the post, so the polls during it send nothing more.
   LIVE.beatGame = send.game;
   LIVE.beatAt = now;
-  const asked = S.epoch;
+  const still = epochCheck();
   const r = await api(PATHS.liveBeat, { game: send.game === null ? '' : send.game });
-  if (asked !== S.epoch || send.game === null) return;
+  if (!still() || send.game === null) return;
   const until = beatPauseUntil(r, Date.now());
   if (until) LIVE.pausedUntil = until;
 }
@@ -2577,10 +2737,10 @@ async function liveBeat() {
 async function loadLive() {
   if (!S.account || $('app').hidden || LIVE.loading) return;
   LIVE.loading = true;
-  const asked = S.epoch;
+  const still = epochCheck();
   try {
     const r = await api(PATHS.liveList);
-    if (asked !== S.epoch || !r.success) return;
+    if (!still() || !r.success) return;
     LIVE.list = Array.isArray(r.live) ? r.live.filter(isRecord) : [];
     LIVE.at = Date.now();
     renderLive();
@@ -2705,9 +2865,8 @@ function wireValidity() {
   }, true);
 }
 
-function wire() {
-  IDLE.focused = document.hasFocus();
-  wireTitlebar();
+// The user chip and its menu with the two switches, and every data-view element.
+function wireMenu() {
   $('userChip').addEventListener('click', (e) => {
     // The chip's own click must not reach the document's closing handler.
     e.stopPropagation();
@@ -2732,17 +2891,19 @@ function wire() {
     markSfx();
     SFX.play('toggle');
   });
-  wireAccount();
-  markLang();
-  markSfx();
-  window.addEventListener('qv:lang', onLangChange);
-  wireMedia();
-  wireLive();
+}
+
+// The window's size, focus and visibility: the indicator and the idle mode.
+function wireWindow() {
+  IDLE.focused = document.hasFocus();
   window.addEventListener('resize', moveNavInd);
   window.addEventListener('focus', () => { IDLE.focused = true; updateIdle(); });
   window.addEventListener('blur', () => { IDLE.focused = false; updateIdle(); });
   document.addEventListener('visibilitychange', () => updateIdle());
-  // The launcher never navigates away: outside links open in the browser.
+}
+
+// The launcher never navigates away: outside links open in the browser.
+function wireLinks() {
   document.addEventListener('click', (e) => {
     // Links that carry data-ext are opened by their own handler.
     const a = e.target instanceof Element ? e.target.closest('a[href]:not([data-ext])') : null;
@@ -2764,8 +2925,21 @@ if (typeof module === 'object' && module.exports) {
   Object.assign(module.exports, { linkRuns, ytEmbedUrl, wrapIndex, folderOf, dlItems, isFresh, GX_TTL, GUIDE_TTL,
     runningGameId, beatToSend, beatPauseUntil, liveSpan, tiktokLiveUrl, validityText });
 } else {
-  wire();
+  // The start: every handler, in this order (document handlers run in the
+  // order they were added), then the boot.
+  wireTitlebar();
+  wireMenu();
+  document.addEventListener('keydown', cycleHeldTab, true);
+  wireAccount();
+  markLang();
+  markSfx();
+  window.addEventListener('qv:lang', onLangChange);
+  wireMedia();
+  wireLive();
+  wireWindow();
+  wireLinks();
   wireGames();
   wireValidity();
+  wireUpdCard();
   boot();
 }

@@ -149,6 +149,7 @@ const EN = {
   // Library and game detail
   'ถอนการติดตั้ง': 'Uninstall',
   'เปิด / ปิดเสียง': 'Sound on / off',
+  'วิดีโอ': 'Video',
   'เกมทั้งหมด': 'All games',
   'เกี่ยวกับเกม': 'About the game',
   'ปิดปรับปรุง': 'Maintenance',
@@ -200,6 +201,7 @@ const EN = {
   '{n} หัวข้อ': '{n} topics',
   'ก่อนหน้า': 'Previous',
   'ถัดไป': 'Next',
+  'รูปที่ {i} จาก {n}': 'Picture {i} of {n}',
   // LIVE view
   'ไลฟ์สดใน QV-GAME': 'LIVE in QV-GAME',
   'สมาชิกที่กำลังไลฟ์ TikTok และเล่นเกมใน QV-GAME อยู่ตอนนี้ — กดเพื่อเข้าไปดูไลฟ์':
