@@ -111,6 +111,16 @@ bool can_make_windows() {
   return true;
 }
 
+// Whether the test game running as `pid` has made its (hidden) window.
+bool has_game_window(DWORD pid) {
+  for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, L"qv-test-game", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == pid) return true;
+  }
+  return false;
+}
+
 TEST_F(ProcessTest, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
   const std::string upper = upper_ascii(utf8_of(game_));
   ASSERT_TRUE(start_detached(upper, {"wait"}, ""));
@@ -119,6 +129,9 @@ TEST_F(ProcessTest, AGameIsFoundByItsPathInAnotherLetterCaseAndEndedPlainly) {
   ASSERT_EQ(pids.size(), 1u);
   // A plain end asks the game's window to close, which this game does.
   if (!can_make_windows()) GTEST_SKIP() << "no display: the game has no window a plain end could ask";
+  // The process is listed before its window is made; asked earlier, the
+  // close would find no window and the game would stay, on a busy machine.
+  ASSERT_TRUE(wait_until([&] { return has_game_window(pids[0]); })) << "the game never made its window";
   end_process(pids[0], EndMode::plain);
   ASSERT_TRUE(wait_until([&] { return running(upper).empty(); })) << "the game did not end";
 }
