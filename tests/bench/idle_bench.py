@@ -101,6 +101,7 @@ import startup_bench  # noqa: E402  (its Xvfb, private environment and /proc sca
 import window_harness  # noqa: E402  (the WebDriver client)
 from fake_browser import browser_env  # noqa: E402  (a default browser that only records)
 from harness import wait_until  # noqa: E402
+from turns import spread  # noqa: E402
 
 GOAL = 0.15  # of one core, in every state the window can be left in
 
@@ -460,9 +461,9 @@ def main():
             if floor is not None and case != "bare":
                 above = f"  ({100 * (median - floor):+5.1f} beside bare)"
             goal = "within" if median <= GOAL else "OVER"
-            print(f"{case:15s} program  {startup_bench.spread(results[case]['program'], ' %', 100, 1)}{above}"
-                  f"  {goal} the {100 * GOAL:.0f} % goal  (load {startup_bench.spread(results[case]['load'], '', 1, 1)})")
-            print(f"{'':15s} X server {startup_bench.spread(results[case]['x'], ' %', 100, 1)}")
+            print(f"{case:15s} program  {spread(results[case]['program'], ' %', 100, 1)}{above}"
+                  f"  {goal} the {100 * GOAL:.0f} % goal  (load {spread(results[case]['load'], '', 1, 1)})")
+            print(f"{'':15s} X server {spread(results[case]['x'], ' %', 100, 1)}")
     finally:
         standin.end()
         shutil.rmtree(folder, ignore_errors=True)

@@ -45,6 +45,7 @@ import startup_bench  # noqa: E402  (its helpers' build, Xvfb, private environme
 import input_pages  # noqa: E402  (the busy page and the field and box above the page)
 import window_harness  # noqa: E402  (the WebDriver client)
 from harness import wait_until  # noqa: E402
+from turns import spread  # noqa: E402
 
 CASES = ["key to paint", "8 keys", "wheel click", "wheel burst"]
 QUIET = 1.0  # seconds without a change that end a measurement
@@ -234,7 +235,7 @@ def main():
         for case, busy in keys:
             label = f"{case}{' (busy)' if busy else ''}"
             for name in names:
-                print(f"{label:22s} {name:8s} {startup_bench.spread(results[name][(case, busy)], ' ms', 1000, 0)}")
+                print(f"{label:22s} {name:8s} {spread(results[name][(case, busy)], ' ms', 1000, 0)}")
             q, b = results["qv-game"][(case, busy)], results["bare"][(case, busy)]
             if q and b:
                 print(f"{'':22s} qv-game / bare: {statistics.median(q) / statistics.median(b):.2f}")

@@ -40,6 +40,7 @@ SCREEN = (1280, 800)
 sys.path.insert(0, str(HERE.parent / "host"))
 
 import platforms  # noqa: E402
+from turns import spread  # noqa: E402
 
 
 def bin_dir():
@@ -185,13 +186,6 @@ def one_run(name, helpers, url, folder, settle):
     finally:
         xvfb.kill()
         xvfb.wait()
-
-
-def spread(values, unit="", scale=1.0, digits=3):
-    if not values:
-        return "no value"
-    v = sorted(x * scale for x in values)
-    return f"min {v[0]:.{digits}f}  median {statistics.median(v):.{digits}f}  max {v[-1]:.{digits}f}{unit}"
 
 
 def main():
