@@ -32,8 +32,8 @@ sys.path.insert(0, str(HERE.parent / "host"))
 
 from harness import QvHost, Standin, private_env, settings_for  # noqa: E402
 from platforms import make_platform  # noqa: E402
-from startup_bench import spread  # noqa: E402
-from turns import cpu_seconds, load, ratio_of_medians, take_turns  # noqa: E402
+from proc_readings import cpu_seconds  # noqa: E402
+from turns import load, ratio_of_medians, spread, take_turns  # noqa: E402
 
 
 class DelayingRelay:

@@ -85,10 +85,8 @@ import shutil
 import statistics
 import subprocess
 import sys
-import ssl
 import tempfile
 import time
-import urllib.request
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
@@ -96,11 +94,13 @@ SCREEN = (1920, 1080)
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(ROOT / "tests" / "window"))
 
-import startup_bench  # noqa: E402  (its Xvfb, private environment and /proc scans)
+import window_rig  # noqa: E402  (Xvfb, the private environment, the helpers, the stand-in)
 
 import window_harness  # noqa: E402  (the WebDriver client)
 from fake_browser import browser_env  # noqa: E402  (a default browser that only records)
 from harness import wait_until  # noqa: E402
+from proc_readings import cpu_ticks, session_members  # noqa: E402
+from turns import spread  # noqa: E402
 
 GOAL = 0.15  # of one core, in every state the window can be left in
 
@@ -144,15 +144,9 @@ GAME_ID, GAME_FOLDER, GAME_EXE = "qv-racer", "QV Racer", "QVRacer.exe"
 TICK = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_ticks(pid):
-    """User plus system time of one process, in clock ticks."""
-    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
 def session_ticks(sid, leave_out=()):
     ticks = {}
-    for pid in startup_bench.session_members(sid):
+    for pid in session_members(sid):
         if pid in leave_out:
             continue
         try:
@@ -169,35 +163,11 @@ def share_of_core(before, after, seconds):
     return used / TICK / seconds
 
 
-class Standin:
-    def __init__(self, folder):
-        self.proc = subprocess.Popen([sys.executable, str(ROOT / "tests" / "standin" / "server.py"),
-                                      "--certs", str(folder / "certs"), "--stdin-ends"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.info = json.loads(self.proc.stdout.readline())
-
-    def launcher_args(self):
-        i = self.info
-        return ["--api-base=" + i["api_base"], "--ca-file=" + i["ca_file"], "--picture-host=" + i["picture_host"]]
-
-    def updater_arg(self):
-        return "--updater-endpoint=" + self.info["base"] + "/files/QV-GAME/updater.json?v={{current_version}}"
-
-    def requests(self):
-        context = ssl.create_default_context(cafile=self.info["ca_file"])
-        with urllib.request.urlopen(self.info["base"] + "/__control/requests", context=context, timeout=30) as r:
-            return json.loads(r.read())
-
-    def end(self):
-        self.proc.stdin.close()
-        self.proc.wait(20)
-
-
 def through_host(home, standin, path, body):
     """One post of the page's, made by the host with the session saved in `home`."""
-    env = startup_bench.private_env(home, "")
+    env = window_rig.private_env(home, "")
     request = {"id": 1, "cmd": "qv_api", "args": {"path": path, "body": body}}
-    out = subprocess.run([str(startup_bench.bin_dir() / "qv-host"), *standin.launcher_args()], env=env,
+    out = subprocess.run([str(window_rig.bin_dir() / "qv-host"), *standin.launcher_args()], env=env,
                          input=json.dumps(request) + "\n", capture_output=True, text=True, timeout=60).stdout
     answer = json.loads(out.splitlines()[0]).get("ok") or {}
     if not answer.get("success"):
@@ -223,25 +193,25 @@ def install_a_game(home, games):
     """Makes the first game of the stand-in's library installed and up to
     date, so the hero's action button says play (and pulses). Its program
     is the tests' stand-in game, in a folder outside every case's home."""
-    env = startup_bench.private_env(home, "")
+    env = window_rig.private_env(home, "")
     folder = games / GAME_FOLDER
     folder.mkdir(parents=True)
     shutil.copy(test_game(), folder / GAME_EXE)
     key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + GAME_FOLDER
     for name, data in (("DisplayVersion", "99.0.0"), ("InstallLocation", str(folder))):
-        subprocess.run([str(startup_bench.bin_dir() / "qv-reg"), "add", key, "/v", name, "/d", data, "/f"],
+        subprocess.run([str(window_rig.bin_dir() / "qv-reg"), "add", key, "/v", name, "/d", data, "/f"],
                        env=env, check=True, capture_output=True)
 
 
 def test_game():
-    found = startup_bench.bin_dir().parent / "tests" / "games" / "qv-test-game"
+    found = window_rig.bin_dir().parent / "tests" / "games" / "qv-test-game"
     if not found.exists():
         raise RuntimeError(f"no {found}: build the target qv-test-game")
     return found
 
 
 def turn_animations_off(home):
-    env = startup_bench.private_env(home, "")
+    env = window_rig.private_env(home, "")
     gtk = pathlib.Path(env["XDG_CONFIG_HOME"]) / "gtk-3.0"
     gtk.mkdir(parents=True, exist_ok=True)
     (gtk / "settings.ini").write_text("[Settings]\ngtk-enable-animations=false\n")
@@ -297,9 +267,9 @@ def start_driven(env, args):
                               start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wd = window_harness.WebDriver(port)
     wait_until("WebKitWebDriver", wd.is_up, limit=60)
-    wd.start(str(startup_bench.bin_dir() / "qv-game"), ["--automation", *args])
+    wd.start(str(window_rig.bin_dir() / "qv-game"), ["--automation", *args])
     pid = wait_until("the launcher under the driver", lambda: next(
-        (p for p in startup_bench.session_members(driver.pid) if program_name(p) == "qv-game"), None), limit=60)
+        (p for p in session_members(driver.pid) if program_name(p) == "qv-game"), None), limit=60)
     return driver, wd, pid
 
 
@@ -350,10 +320,10 @@ def one_case(case, work, standin, session_home, games, helpers, settle, seconds)
         turn_animations_off(home)
     if case in LIVE_CASES:
         go_live(home, standin)
-    xvfb, display = startup_bench.start_xvfb(SCREEN)
+    xvfb, display = window_rig.start_xvfb(SCREEN)
     wm = program = game = cover = driver = wd = None
     try:
-        env = startup_bench.private_env(home, display)
+        env = window_rig.private_env(home, display)
         if case == "discord-wait":
             # Its private data folders hide the system's: GTK still needs the settings schemas.
             env = dict(browser_env(env, work / "browser"), QV_BROWSER_RECORD=str(work / "opened.jsonl"),
@@ -378,7 +348,7 @@ def one_case(case, work, standin, session_home, games, helpers, settle, seconds)
             session, leave_out = driver.pid, (driver.pid,)
         else:
             command = ([str(helpers / "bare_webview"), "about:blank", "1280", "760"] if case == "bare"
-                       else [str(startup_bench.bin_dir() / "qv-game"), *args])
+                       else [str(window_rig.bin_dir() / "qv-game"), *args])
             program = subprocess.Popen(command, env=env, start_new_session=True, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             session = pid = program.pid
@@ -415,7 +385,7 @@ def one_case(case, work, standin, session_home, games, helpers, settle, seconds)
             wd.end()
         for proc in (program, driver, game, cover, wm):
             if proc:
-                startup_bench.end_session(proc, home)
+                window_rig.end_session(proc, home)
         xvfb.kill()
         xvfb.wait()
         if case in LIVE_CASES:
@@ -430,12 +400,12 @@ def main():
     parser.add_argument("--only", nargs="*", default=CASES, choices=CASES)
     args = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-idle-bench-"))
-    standin = Standin(folder)
+    standin = window_rig.Standin(folder)
     try:
         helpers = folder / "helpers"
         helpers.mkdir()
         if {"bare", "covered"} & set(args.only):
-            startup_bench.build_helpers(helpers)
+            window_rig.build_helpers(helpers)
         session_home, games = folder / "session-home", folder / "games"
         session_home.mkdir()
         sign_in_through_host(session_home, standin)
@@ -460,9 +430,9 @@ def main():
             if floor is not None and case != "bare":
                 above = f"  ({100 * (median - floor):+5.1f} beside bare)"
             goal = "within" if median <= GOAL else "OVER"
-            print(f"{case:15s} program  {startup_bench.spread(results[case]['program'], ' %', 100, 1)}{above}"
-                  f"  {goal} the {100 * GOAL:.0f} % goal  (load {startup_bench.spread(results[case]['load'], '', 1, 1)})")
-            print(f"{'':15s} X server {startup_bench.spread(results[case]['x'], ' %', 100, 1)}")
+            print(f"{case:15s} program  {spread(results[case]['program'], ' %', 100, 1)}{above}"
+                  f"  {goal} the {100 * GOAL:.0f} % goal  (load {spread(results[case]['load'], '', 1, 1)})")
+            print(f"{'':15s} X server {spread(results[case]['x'], ' %', 100, 1)}")
     finally:
         standin.end()
         shutil.rmtree(folder, ignore_errors=True)

@@ -39,12 +39,12 @@ ROOT = HERE.parents[1]
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(ROOT / "tests" / "window"))
 
-import idle_bench  # noqa: E402  (the stand-in, so qv-game's sign-in screen has its covers)
-import startup_bench  # noqa: E402  (its helpers' build, Xvfb, private environment, page server)
+import window_rig  # noqa: E402  (its helpers' build, Xvfb, private environment, page server, the stand-in)
 
 import input_pages  # noqa: E402  (the busy page and the field and box above the page)
 import window_harness  # noqa: E402  (the WebDriver client)
 from harness import wait_until  # noqa: E402
+from turns import spread  # noqa: E402
 
 CASES = ["key to paint", "8 keys", "wheel click", "wheel burst"]
 QUIET = 1.0  # seconds without a change that end a measurement
@@ -130,8 +130,8 @@ class Session:
 
     def __init__(self, name, command, work):
         self.work = work
-        self.xvfb, display = startup_bench.start_xvfb(SCREEN)
-        self.env = startup_bench.private_env(work, display)
+        self.xvfb, display = window_rig.start_xvfb(SCREEN)
+        self.env = window_rig.private_env(work, display)
         self.procs = [subprocess.Popen(["openbox", "--sm-disable"], env=self.env, start_new_session=True,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
         port = window_harness.free_port()
@@ -191,7 +191,7 @@ class Session:
         self.x.close()
         self.wd.end()
         for p in reversed(self.procs):
-            startup_bench.end_session(p, self.work)
+            window_rig.end_session(p, self.work)
         self.xvfb.kill()
         self.xvfb.wait()
 
@@ -202,15 +202,15 @@ def main():
     parser.add_argument("--reps", type=int, default=5, help="measurements of each case per program and run")
     args = parser.parse_args()
     folder = pathlib.Path(tempfile.mkdtemp(prefix="qv-input-bench-"))
-    server = startup_bench.serve_page()
-    standin = idle_bench.Standin(folder)
+    server = window_rig.serve_page()
+    standin = window_rig.Standin(folder)
     try:
         helpers = folder / "helpers"
         helpers.mkdir()
-        startup_bench.build_helpers(helpers)
+        window_rig.build_helpers(helpers)
         url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
         commands = {
-            "qv-game": [str(startup_bench.bin_dir() / "qv-game"), "--automation", *standin.launcher_args()],
+            "qv-game": [str(window_rig.bin_dir() / "qv-game"), "--automation", *standin.launcher_args()],
             "bare": [str(helpers / "bare_webview"), "--automation", url, "1280", "760"],
         }
         names = list(commands)
@@ -234,7 +234,7 @@ def main():
         for case, busy in keys:
             label = f"{case}{' (busy)' if busy else ''}"
             for name in names:
-                print(f"{label:22s} {name:8s} {startup_bench.spread(results[name][(case, busy)], ' ms', 1000, 0)}")
+                print(f"{label:22s} {name:8s} {spread(results[name][(case, busy)], ' ms', 1000, 0)}")
             q, b = results["qv-game"][(case, busy)], results["bare"][(case, busy)]
             if q and b:
                 print(f"{'':22s} qv-game / bare: {statistics.median(q) / statistics.median(b):.2f}")

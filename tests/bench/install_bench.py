@@ -34,7 +34,10 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 from harness import QvHost, Standin, bin_dir, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
 from game_releases import SigningKey, publish  # noqa: E402
-from downloads import Nginx, curl_then_minisign, memory_kib, report, take_turns  # noqa: E402
+from downloads import curl_then_minisign, report, show_run  # noqa: E402
+from nginx import Nginx  # noqa: E402
+from proc_readings import memory_kib  # noqa: E402
+from turns import load, take_turns  # noqa: E402
 
 
 class TimedHost(QvHost):
@@ -83,7 +86,7 @@ def main():
         sig.write_text(release.signature)
         print(f"installer: {size / 1048576:.1f} MiB")
 
-        def reference():
+        def reference(_run):
             return curl_then_minisign(standin.ca_file, url, key.public_file, sig, folder / "curl.bin"), ""
 
         def start_host():
@@ -93,7 +96,7 @@ def main():
             return {"gameId": "bench", "productName": "Bench Game", "exe": "bench.exe",
                     "updater": f"{server.base}/files/{manifest_path}", "pubkey": key.pubkey}
 
-        def launcher():
+        def launcher(_run):
             host = start_host()
             start = time.monotonic()
             local = host.ok("game_install", install_args(release.manifest_path), timeout=600)
@@ -131,8 +134,9 @@ def main():
             return worst[0] / 1048576, worst[1] / 1048576
 
         peaks = []
-        times, load = take_turns([("curl+minisign", reference), ("qv-host install", launcher)], args.runs)
-        report(times, load, peaks, size / 1048576 + 64, "qv-host install", "curl+minisign")
+        load_before = load()
+        results = take_turns(args.runs, {"curl+minisign": reference, "qv-host install": launcher}, show_run)
+        report(results, load_before, peaks, size / 1048576 + 64, "qv-host install", "curl+minisign")
         beyond, at = trickled()
         print(f"trickled at {args.trickle} MiB/s: at most {beyond:.1f} MiB held beyond the bytes received "
               f"(then {at:.0f} MiB in; limit 64 MiB)")

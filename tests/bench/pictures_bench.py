@@ -29,10 +29,10 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 
 from certs import make_test_certs  # noqa: E402
 from harness import QvHost  # noqa: E402
-from install_bench import Nginx  # noqa: E402
+from nginx import Nginx  # noqa: E402
 from platforms import make_platform  # noqa: E402
-from startup_bench import spread  # noqa: E402
-from turns import cpu_seconds, load, ratio_of_medians, take_turns  # noqa: E402
+from proc_readings import cpu_seconds  # noqa: E402
+from turns import load, ratio_of_medians, spread, take_turns  # noqa: E402
 
 
 def main():

@@ -21,135 +21,22 @@ headers.
 """
 
 import argparse
-import functools
-import http.server
 import os
 import pathlib
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 SCREEN = (1280, 800)
-sys.path.insert(0, str(HERE.parent / "host"))
 
-import platforms  # noqa: E402
-
-
-def bin_dir():
-    return pathlib.Path(os.environ.get("QV_BIN_DIR", ROOT / "build" / "bin"))
-
-
-def build_helpers(folder):
-    webkit = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
-                            check=True, capture_output=True, text=True).stdout.split()
-    subprocess.run(["cc", "-O2", "-o", str(folder / "screen_probe"), str(HERE / "screen_probe.c"), "-lX11"],
-                   check=True)
-    # qv-game's own rendering choice, compiled in from its source.
-    rendering = ROOT / "launcher" / "src" / "shell" / "gtk" / "rendering.cpp"
-    subprocess.run(["c++", "-std=c++20", "-O2", "-I", str(ROOT / "launcher" / "src"), "-o",
-                    str(folder / "bare_webview"), str(HERE / "bare_webview.cpp"), str(rendering), *webkit],
-                   check=True)
-
-
-def serve_page():
-    """The page's folder over loopback HTTP, for the two peers."""
-    handler = functools.partial(QuietHandler, directory=str(ROOT / "src"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def start_xvfb(screen=SCREEN):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-                             "-nolisten", "tcp", "-br"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return xvfb, f":{number.decode().strip()}"
-
-
-def private_env(folder, display):
-    env = platforms.private_env(folder)
-    env["DISPLAY"] = display
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    return env
-
-
-def processes_where(test):
-    """The processes for which `test(pid)` holds; one that ends while it is
-    looked at is left out."""
-    found = []
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if test(int(entry)):
-                found.append(int(entry))
-        except OSError:
-            pass
-    return found
-
-
-def session_members(sid):
-    return processes_where(lambda pid: os.getsid(pid) == sid)
-
-
-def tree_memory_kib(sid):
-    """Total PSS and private memory of every process of the session."""
-    pss = private = 0
-    for pid in session_members(sid):
-        try:
-            text = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
-        except OSError:
-            continue
-        for line in text.splitlines():
-            name, _, rest = line.partition(":")
-            if name == "Pss":
-                pss += int(rest.split()[0])
-            elif name in ("Private_Clean", "Private_Dirty"):
-                private += int(rest.split()[0])
-    return pss, private
-
-
-def run_helpers(folder):
-    """Processes that carry the run's private environment but left its
-    session: the session bus that D-Bus starts on demand for the display and
-    the accessibility bus it starts in turn."""
-    marker = f"XDG_RUNTIME_DIR={folder / 'runtime'}".encode()
-    return processes_where(lambda pid: marker in pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"))
-
-
-def end_session(proc, folder):
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    proc.wait()
-    # Members that left the process group (none should) go the same way, and
-    # so do the buses started for the run, which would pile up run by run.
-    for pid in session_members(proc.pid) + run_helpers(folder):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+from proc_readings import tree_memory_kib  # noqa: E402
+from turns import spread  # noqa: E402
+from window_rig import bin_dir, build_helpers, end_session, private_env, serve_page, start_xvfb  # noqa: E402
 
 
 def commands(helpers, url, profile):
@@ -166,7 +53,7 @@ def commands(helpers, url, profile):
 
 
 def one_run(name, helpers, url, folder, settle):
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(SCREEN)
     try:
         env = private_env(folder, display)
         probe = subprocess.Popen([str(helpers / "screen_probe"), "30"], env=env, stdout=subprocess.PIPE, text=True)
@@ -185,13 +72,6 @@ def one_run(name, helpers, url, folder, settle):
     finally:
         xvfb.kill()
         xvfb.wait()
-
-
-def spread(values, unit="", scale=1.0, digits=3):
-    if not values:
-        return "no value"
-    v = sorted(x * scale for x in values)
-    return f"min {v[0]:.{digits}f}  median {statistics.median(v):.{digits}f}  max {v[-1]:.{digits}f}{unit}"
 
 
 def main():

@@ -1,37 +1,43 @@
-"""What the benchmarks beside curl share: the two take turns, the first of
-each pair alternating, and each measure gives (seconds, CPU seconds or
-None) for one run."""
+"""How a benchmark compares with its peer: the two take turns, the first of
+each round alternating, so neither always meets a warm or a cold machine;
+the medians are compared; and the machine's load is shown beside them."""
 
-import os
 import pathlib
 import statistics
 
 
-def cpu_seconds(pid):
-    """User and system time of a running process, from /proc."""
-    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def load():
+    """The machine's load over 1, 5 and 15 minutes, as /proc/loadavg gives it."""
     return " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
 
 
-def take_turns(runs, measures, show):
-    """{name: [(seconds, cpu), ...]} of `runs` runs of each of `measures`
-    ({name: measure(run)}), in turns; `show(run, name, seconds, cpu)` prints
-    each as it comes."""
-    results = {name: [] for name in measures}
+def take_turns(runs, sides, show):
+    """{name: [answer, ...]} of `runs` runs of each of `sides` ({name:
+    measure(run)}, run counting from 0; each answer a tuple whose first
+    item is seconds), in turns; `show(run, name, *answer)` prints each as
+    it comes."""
+    results = {name: [] for name in sides}
     for run in range(runs):
-        order = list(measures.items())
+        order = list(sides.items())
         if run % 2:
             order.reverse()
         for name, measure in order:
-            took, cpu = measure(run)
-            results[name].append((took, cpu))
-            show(run, name, took, cpu)
+            answer = measure(run)
+            results[name].append(answer)
+            show(run, name, *answer)
     return results
 
 
+def seconds_of(results, name):
+    return [answer[0] for answer in results[name]]
+
+
 def ratio_of_medians(results, ours, theirs):
-    return statistics.median(v[0] for v in results[ours]) / statistics.median(v[0] for v in results[theirs])
+    return statistics.median(seconds_of(results, ours)) / statistics.median(seconds_of(results, theirs))
+
+
+def spread(values, unit="", scale=1.0, digits=3):
+    if not values:
+        return "no value"
+    v = sorted(x * scale for x in values)
+    return f"min {v[0]:.{digits}f}  median {statistics.median(v):.{digits}f}  max {v[-1]:.{digits}f}{unit}"

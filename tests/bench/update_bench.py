@@ -32,7 +32,10 @@ sys.path.insert(0, str(HERE.parent / "standin"))
 
 from harness import QvHost, Standin, private_env  # noqa: E402
 from certs import paths_in  # noqa: E402
-from downloads import Nginx, curl_then_minisign, memory_kib, report, take_turns  # noqa: E402
+from downloads import curl_then_minisign, report, show_run  # noqa: E402
+from nginx import Nginx  # noqa: E402
+from proc_readings import memory_kib  # noqa: E402
+from turns import load, take_turns  # noqa: E402
 from signing import UPDATER_KEY, sign  # noqa: E402
 
 PACKAGE = "QV-GAME_1.0.17_x64-setup"
@@ -64,10 +67,10 @@ def main():
         public_key = UPDATER_KEY.with_suffix(".pub")
         print(f"package: {len(package) / 1048576:.1f} MiB")
 
-        def reference():
+        def reference(_run):
             return curl_then_minisign(standin.ca_file, url, public_key, sig, folder / "curl.bin"), ""
 
-        def launcher():
+        def launcher(_run):
             env = private_env(folder / "home")
             host = QvHost(folder, [f"--ca-file={standin.ca_file}",
                                    f"--updater-endpoint={server.base}/files/QV-GAME/updater.json"], env=env)
@@ -97,8 +100,9 @@ def main():
             return took, f"peak {peak[0] / 1024:.0f} MiB; {events} event lines"
 
         peaks = []
-        times, load = take_turns([("curl+minisign", reference), ("qv-host update", launcher)], args.runs)
-        report(times, load, peaks, len(package) / 1048576 + 64, "qv-host update", "curl+minisign")
+        load_before = load()
+        results = take_turns(args.runs, {"curl+minisign": reference, "qv-host update": launcher}, show_run)
+        report(results, load_before, peaks, len(package) / 1048576 + 64, "qv-host update", "curl+minisign")
         server.stop()
         standin.stop()
     finally:
