@@ -11,7 +11,7 @@ namespace s = qv;
 
 namespace {
 
-constexpr std::string_view kSigningKey = "QVGM-SESSION-SIGNING-KEY1";
+constexpr std::string_view SIGNING_KEY = "QVGM-SESSION-SIGNING-KEY1";
 
 void check_handover(std::string_view bytes) {
   if (bytes.size() < s::HANDOVER_HEADER) return;
@@ -30,10 +30,10 @@ void check_handover(std::string_view bytes) {
 void check_session(std::string_view text) {
   const auto saved = qv::parse_saved_session(text);
   if (!saved) return;
-  (void)qv::has_valid_signature(kSigningKey, *saved);
+  (void)qv::has_valid_signature(SIGNING_KEY, *saved);
   // The file this launcher would write for that session reads back as it, signed.
-  const auto written = qv::parse_saved_session(qv::saved_session_text(kSigningKey, saved->session));
-  QV_FUZZ_CHECK(written && written->session == saved->session && qv::has_valid_signature(kSigningKey, *written));
+  const auto written = qv::parse_saved_session(qv::saved_session_text(SIGNING_KEY, saved->session));
+  QV_FUZZ_CHECK(written && written->session == saved->session && qv::has_valid_signature(SIGNING_KEY, *written));
 }
 
 }  // namespace
