@@ -11,29 +11,29 @@ namespace s = qv;
 
 namespace {
 
-constexpr std::string_view kSigningKey = "QVGM-SESSION-SIGNING-KEY1";
+constexpr std::string_view SIGNING_KEY = "QVGM-SESSION-SIGNING-KEY1";
 
 void check_handover(std::string_view bytes) {
-  if (bytes.size() < s::kHandoverHeader) return;
-  const auto length = s::handover_body_length(bytes.substr(0, s::kHandoverHeader));
-  if (length) QV_FUZZ_CHECK(*length <= s::kMaxHandoverBody);
-  const auto handover = s::decode_handover_body(bytes.substr(s::kHandoverHeader));
+  if (bytes.size() < s::HANDOVER_HEADER) return;
+  const auto length = s::handover_body_length(bytes.substr(0, s::HANDOVER_HEADER));
+  if (length) QV_FUZZ_CHECK(*length <= s::MAX_HANDOVER_BODY);
+  const auto handover = s::decode_handover_body(bytes.substr(s::HANDOVER_HEADER));
   if (!handover) return;
   // What was read is sent again the same way, within the limit.
   const std::string message = s::encode_handover(*handover);
-  const auto again_length = s::handover_body_length(std::string_view(message).substr(0, s::kHandoverHeader));
-  QV_FUZZ_CHECK(again_length && *again_length == message.size() - s::kHandoverHeader);
-  if (bytes.size() - s::kHandoverHeader <= s::kMaxHandoverBody)
-    QV_FUZZ_CHECK(s::decode_handover_body(std::string_view(message).substr(s::kHandoverHeader)) == handover);
+  const auto again_length = s::handover_body_length(std::string_view(message).substr(0, s::HANDOVER_HEADER));
+  QV_FUZZ_CHECK(again_length && *again_length == message.size() - s::HANDOVER_HEADER);
+  if (bytes.size() - s::HANDOVER_HEADER <= s::MAX_HANDOVER_BODY)
+    QV_FUZZ_CHECK(s::decode_handover_body(std::string_view(message).substr(s::HANDOVER_HEADER)) == handover);
 }
 
 void check_session(std::string_view text) {
   const auto saved = qv::parse_saved_session(text);
   if (!saved) return;
-  (void)qv::has_valid_signature(kSigningKey, *saved);
+  (void)qv::has_valid_signature(SIGNING_KEY, *saved);
   // The file this launcher would write for that session reads back as it, signed.
-  const auto written = qv::parse_saved_session(qv::saved_session_text(kSigningKey, saved->session));
-  QV_FUZZ_CHECK(written && written->session == saved->session && qv::has_valid_signature(kSigningKey, *written));
+  const auto written = qv::parse_saved_session(qv::saved_session_text(SIGNING_KEY, saved->session));
+  QV_FUZZ_CHECK(written && written->session == saved->session && qv::has_valid_signature(SIGNING_KEY, *written));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Task<Result<json>> api_call(const Settings& settings, std::string path, std::opt
   request.body = to_text(request_object(body, carried));
   request.time_limit = 30s;
   request.max_body = MAX_REPLY_BYTES;
-  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  const auto fetched = co_await fetch(HTTP_CLIENT(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;
 
@@ -69,7 +69,7 @@ Task<Result<json>> api_get(const Settings& settings, std::string path) {
   request.url = settings.api_base + path;
   request.time_limit = 20s;
   request.max_body = MAX_REPLY_BYTES;
-  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  const auto fetched = co_await fetch(HTTP_CLIENT(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   std::optional<json> reply = reply_value(*fetched);
   if (!reply) co_return offline_reply();

@@ -13,21 +13,21 @@ std::string encode_handover(const Handover& handover) {
   body += '\0';
   for (const auto& arg : handover.args) {
     const std::string_view text = up_to_nul(arg);
-    if (body.size() + text.size() + 1 > kMaxHandoverBody) break;
+    if (body.size() + text.size() + 1 > MAX_HANDOVER_BODY) break;
     body += text;
     body += '\0';
   }
-  std::string message(kHandoverHeader, '\0');
-  for (size_t i = 0; i < kHandoverHeader; ++i)
-    message[i] = static_cast<char>((body.size() >> (8 * (kHandoverHeader - 1 - i))) & 0xFF);
+  std::string message(HANDOVER_HEADER, '\0');
+  for (size_t i = 0; i < HANDOVER_HEADER; ++i)
+    message[i] = static_cast<char>((body.size() >> (8 * (HANDOVER_HEADER - 1 - i))) & 0xFF);
   return message + body;
 }
 
 std::optional<size_t> handover_body_length(std::string_view header) {
-  if (header.size() != kHandoverHeader) return std::nullopt;
+  if (header.size() != HANDOVER_HEADER) return std::nullopt;
   size_t length = 0;
   for (char c : header) length = (length << 8) | static_cast<unsigned char>(c);
-  if (length > kMaxHandoverBody) return std::nullopt;
+  if (length > MAX_HANDOVER_BODY) return std::nullopt;
   return length;
 }
 
@@ -47,11 +47,11 @@ std::optional<Handover> decode_handover_body(std::string_view body) {
 
 HandoverRead read_handover(std::string_view received) {
   using State = HandoverRead::State;
-  if (received.size() < kHandoverHeader) return {};
-  const auto length = handover_body_length(received.substr(0, kHandoverHeader));
-  if (!length || received.size() > kHandoverHeader + *length) return {State::refused, {}};
-  if (received.size() < kHandoverHeader + *length) return {};
-  auto handover = decode_handover_body(received.substr(kHandoverHeader));
+  if (received.size() < HANDOVER_HEADER) return {};
+  const auto length = handover_body_length(received.substr(0, HANDOVER_HEADER));
+  if (!length || received.size() > HANDOVER_HEADER + *length) return {State::refused, {}};
+  if (received.size() < HANDOVER_HEADER + *length) return {};
+  auto handover = decode_handover_body(received.substr(HANDOVER_HEADER));
   if (!handover) return {State::refused, {}};
   return {State::whole, std::move(*handover)};
 }

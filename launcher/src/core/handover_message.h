@@ -23,15 +23,15 @@ struct Handover {
 };
 
 // The largest body the running copy reads; a longer one is refused whole.
-inline constexpr size_t kMaxHandoverBody = 256 * 1024;
-inline constexpr size_t kHandoverHeader = 4;
+inline constexpr size_t MAX_HANDOVER_BODY = 256 * 1024;
+inline constexpr size_t HANDOVER_HEADER = 4;
 
 // The whole message. Arguments at the end that would take the body past the
 // limit are left out, so an oversized command line still brings the window
 // forward; a NUL inside a text ends that text.
 std::string encode_handover(const Handover& handover);
 
-// The body length announced by a header of kHandoverHeader bytes; nothing
+// The body length announced by a header of HANDOVER_HEADER bytes; nothing
 // when it is above the limit.
 std::optional<size_t> handover_body_length(std::string_view header);
 

@@ -22,13 +22,13 @@ struct CodeRange {
 };
 
 // All sorted by code point.
-extern const CodeMapping kLowerSingle[];
-extern const std::size_t kLowerSingleCount;
-extern const SpecialMapping kLowerSpecial[];
-extern const std::size_t kLowerSpecialCount;
-extern const CodeRange kCased[];
-extern const std::size_t kCasedCount;
-extern const CodeRange kCaseIgnorable[];
-extern const std::size_t kCaseIgnorableCount;
+extern const CodeMapping LOWER_SINGLE[];
+extern const std::size_t LOWER_SINGLE_COUNT;
+extern const SpecialMapping LOWER_SPECIAL[];
+extern const std::size_t LOWER_SPECIAL_COUNT;
+extern const CodeRange CASED[];
+extern const std::size_t CASED_COUNT;
+extern const CodeRange CASE_IGNORABLE[];
+extern const std::size_t CASE_IGNORABLE_COUNT;
 
 }  // namespace qv::unicode

@@ -16,8 +16,8 @@ bool in_ranges(const unicode::CodeRange* table, std::size_t count, char32_t c) {
   return it != table && c <= (it - 1)->last;
 }
 
-bool is_cased(char32_t c) { return in_ranges(unicode::kCased, unicode::kCasedCount, c); }
-bool is_case_ignorable(char32_t c) { return in_ranges(unicode::kCaseIgnorable, unicode::kCaseIgnorableCount, c); }
+bool is_cased(char32_t c) { return in_ranges(unicode::CASED, unicode::CASED_COUNT, c); }
+bool is_case_ignorable(char32_t c) { return in_ranges(unicode::CASE_IGNORABLE, unicode::CASE_IGNORABLE_COUNT, c); }
 
 // A capital sigma is final when a cased letter comes before it and none after
 // it, looking through case-ignorable characters on both sides.
@@ -39,14 +39,14 @@ bool is_final_sigma(const std::u32string& text, std::size_t at) {
 }
 
 const unicode::SpecialMapping* find_special(char32_t c) {
-  for (std::size_t i = 0; i < unicode::kLowerSpecialCount; ++i)
-    if (unicode::kLowerSpecial[i].from == c) return &unicode::kLowerSpecial[i];
+  for (std::size_t i = 0; i < unicode::LOWER_SPECIAL_COUNT; ++i)
+    if (unicode::LOWER_SPECIAL[i].from == c) return &unicode::LOWER_SPECIAL[i];
   return nullptr;
 }
 
 char32_t simple_lower(char32_t c) {
-  const auto* end = unicode::kLowerSingle + unicode::kLowerSingleCount;
-  const auto* it = std::lower_bound(unicode::kLowerSingle, end, c,
+  const auto* end = unicode::LOWER_SINGLE + unicode::LOWER_SINGLE_COUNT;
+  const auto* it = std::lower_bound(unicode::LOWER_SINGLE, end, c,
                                     [](const unicode::CodeMapping& m, char32_t v) { return m.from < v; });
   return it != end && it->from == c ? it->to : c;
 }

@@ -40,7 +40,7 @@ Result<std::string> fetch_picture(const Settings& settings, std::string url) {
   request.max_body = PICTURE_MAX_BYTES;
   // A refused status ends the transfer at the head: its body is never wanted.
   request.sink.on_head = [](const HttpHead& head) { return head.is_success(); };
-  HttpResponse response = http_client(settings).perform(request);
+  HttpResponse response = HTTP_CLIENT(settings).perform(request);
   if (!response.head_arrived) return fail("ดาวน์โหลดไม่สำเร็จ — ตรวจสอบอินเทอร์เน็ต");
   if (!response.head.is_success())
     return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(response.head.status) + ")");

@@ -70,7 +70,7 @@ Task<Result<HashedBytes>> download_installer(const CommandContext& ctx, const st
       emit_progress(host, game_id, InstallPhase::download, state->bytes.size(), state->total);
     return true;
   };
-  const auto fetched = co_await fetch(http_client(ctx.settings), std::move(request));
+  const auto fetched = co_await fetch(HTTP_CLIENT(ctx.settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;
   if (state->refused_status) co_return fail("ดาวน์โหลดไม่สำเร็จ (HTTP " + std::to_string(*state->refused_status) + ")");

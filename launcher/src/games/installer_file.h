@@ -1,5 +1,5 @@
 // games/installer_file.h — the name a downloaded game installer is saved under
-// (the launcher's own update installer is named by platform/installer.h).
+// (the launcher's own update installer is named by platform/update_installer.h).
 // Pure; any thread.
 #pragma once
 

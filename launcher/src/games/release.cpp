@@ -75,7 +75,7 @@ Task<Result<GameRelease>> fetch_game_release(const Settings& settings, std::stri
   request.url = std::move(*request_url);
   request.time_limit = std::chrono::seconds(20);
   request.max_redirects = FILE_REDIRECT_LIMIT;
-  const auto fetched = co_await fetch(http_client(settings), std::move(request));
+  const auto fetched = co_await fetch(HTTP_CLIENT(settings), std::move(request));
   if (!fetched) co_return fetched.failure();
   const HttpResponse& response = *fetched;
   if (!response.head_arrived) co_return fail("เชื่อมต่อ server ไม่ได้");

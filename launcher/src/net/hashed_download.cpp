@@ -12,14 +12,14 @@ namespace {
 // The hashing is woken once this much is waiting, not for every piece the
 // transfer hands over (16 KiB to a few hundred), so the two threads rarely
 // meet on the lock.
-constexpr std::size_t wake_after = 1024 * 1024;
+constexpr std::size_t WAKE_AFTER = 1024 * 1024;
 
 // Room below this faults in too quickly to be worth a thread.
-constexpr std::uint64_t ready_from = 4 * 1024 * 1024;
+constexpr std::uint64_t READY_FROM = 4 * 1024 * 1024;
 // The room is readied this much at a time: the readying is woken once the
 // bytes received leave this much of the window to fill, and a stop never
 // waits long.
-constexpr std::size_t ready_step = 4 * 1024 * 1024;
+constexpr std::size_t READY_STEP = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void HashedDownload::stop(std::thread& thread, bool& flag, std::condition_variab
 
 bool HashedDownload::reserve(std::uint64_t size) {
   if (!bytes_.reserve(size)) return false;
-  if (size >= ready_from && !readier_.joinable()) {
+  if (size >= READY_FROM && !readier_.joinable()) {
     try {
       readier_ = std::thread([this, data = bytes_.data(), capacity = bytes_.capacity()] {
         ready_in_background(data, capacity);
@@ -64,7 +64,7 @@ bool HashedDownload::reserve(std::uint64_t size) {
 // still to be readied (or the last, shorter one up to the end of the room).
 bool HashedDownload::ready_wanted(std::size_t capacity) const {
   const std::size_t limit = capacity - published_ > READY_AHEAD ? published_ + READY_AHEAD : capacity;
-  return readied_ < limit && (limit - readied_ >= ready_step || limit == capacity);
+  return readied_ < limit && (limit - readied_ >= READY_STEP || limit == capacity);
 }
 
 void HashedDownload::ready_in_background(const char* data, std::size_t capacity) {
@@ -75,7 +75,7 @@ void HashedDownload::ready_in_background(const char* data, std::size_t capacity)
     readying_waits_ = false;
     if (stop_readying_) return;
     const std::size_t from = readied_;
-    const std::size_t to = std::min({capacity, published_ + READY_AHEAD, from + ready_step});
+    const std::size_t to = std::min({capacity, published_ + READY_AHEAD, from + READY_STEP});
     lock.unlock();
     const bool readied = platform::prepare_for_writing(data + from, to - from);
     lock.lock();
@@ -111,7 +111,7 @@ void HashedDownload::publish(bool final_piece) {
     std::lock_guard lock(mutex_);
     base_ = bytes_.data();
     published_ = bytes_.size();
-    wake_hashing = hasher_.joinable() && !hashing_ && (final_piece || published_ - hashed_ >= wake_after);
+    wake_hashing = hasher_.joinable() && !hashing_ && (final_piece || published_ - hashed_ >= WAKE_AFTER);
     wake_readying = readying_waits_ && ready_wanted(bytes_.capacity());
   }
   if (wake_hashing) changed_.notify_all();

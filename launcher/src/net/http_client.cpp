@@ -418,7 +418,7 @@ HttpOptions default_http_options(const Settings& settings) {
   return options;
 }
 
-const HttpClient& http_client(const Settings& settings) {
+const HttpClient& HTTP_CLIENT(const Settings& settings) {
   // Never destroyed: transfers may still run on pool threads when the
   // process ends.
   static const HttpClient* const client = new HttpClient(default_http_options(settings));

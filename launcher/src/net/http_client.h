@@ -1,8 +1,8 @@
 // net/http_client.h — the back end's HTTP client on libcurl.
 //
-// `http_client(settings)` is HTTP_CLIENT: the one client that the back end's
-// own requests share (API posts, catalogue reads, release manifests,
-// installer and picture downloads). It is built on first use and never
+// `HTTP_CLIENT(settings)` is the one client that the back end's own requests
+// share (API posts, catalogue reads, release manifests, installer and
+// picture downloads). It is built on first use and never
 // destroyed. Every request it makes carries the User-Agent "QV-GAME/1.0.0",
 // must connect within 15 s, speaks only https (also after a redirect), keeps
 // TLS verification on, never follows a redirect unless the request asks for
@@ -170,7 +170,7 @@ HttpOptions default_http_options(const Settings& settings);
 
 // HTTP_CLIENT, built from the first caller's settings (later callers wait for
 // it and share it). Any thread.
-const HttpClient& http_client(const Settings& settings);
+const HttpClient& HTTP_CLIENT(const Settings& settings);
 
 // `client.perform(request)` on the blocking pool, awaited. The client must
 // live until the process ends (HTTP_CLIENT and other function-local statics

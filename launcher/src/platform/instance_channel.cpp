@@ -9,15 +9,15 @@ namespace qv::platform {
 namespace {
 
 // How long a later copy keeps trying while the running copy starts or ends.
-constexpr int kClaimAttempts = 200;
-constexpr auto kClaimPause = std::chrono::milliseconds(50);
+constexpr int CLAIM_ATTEMPTS = 200;
+constexpr auto CLAIM_PAUSE = std::chrono::milliseconds(50);
 
 }  // namespace
 
 InstanceClaim claim_instance(std::string_view app_id, std::string_view message) {
   namespace os = instance_os;
   if (!os::open_channel(app_id)) return InstanceClaim::on_its_own;
-  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+  for (int attempt = 0; attempt < CLAIM_ATTEMPTS; ++attempt) {
     const os::Lock lock = os::try_to_lock();
     if (lock == os::Lock::ours) return InstanceClaim::running_copy;
     if (lock == os::Lock::unusable) break;
@@ -27,7 +27,7 @@ InstanceClaim claim_instance(std::string_view app_id, std::string_view message) 
       os::close_channel();
       return InstanceClaim::handed_over;
     }
-    std::this_thread::sleep_for(kClaimPause);
+    std::this_thread::sleep_for(CLAIM_PAUSE);
   }
   os::close_channel();
   return InstanceClaim::on_its_own;

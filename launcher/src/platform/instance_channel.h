@@ -10,7 +10,7 @@
 // holder binds it. Windows: a named mutex and a named pipe whose names hold
 // the user's security identifier, the pipe open to the current user alone and
 // to local clients only. On both, each side checks that the other runs as
-// this user, the running copy reads at most kMaxHandoverBody bytes of body
+// this user, the running copy reads at most MAX_HANDOVER_BODY bytes of body
 // from a peer and drops one that stalls, and handles are never inherited by
 // games and installers.
 #pragma once

@@ -8,12 +8,12 @@
 namespace qv::platform::instance_os {
 
 // The one byte the running copy answers once it holds a hand-over.
-inline constexpr char kAck = 'A';
+inline constexpr char ACK_BYTE = 'A';
 // A running copy busy elsewhere still answers within this; a later copy that
 // hears nothing by then counts its message as taken.
-inline constexpr int kAckWaitMs = 15000;
+inline constexpr int ACK_WAIT_MS = 15000;
 // A peer that connects and then stalls is dropped this long after it connected.
-inline constexpr int kReadLimitMs = 10000;
+inline constexpr int READ_LIMIT_MS = 10000;
 
 // Finds the channel's names for this user; false when there are none.
 bool open_channel(std::string_view app_id);

@@ -16,7 +16,9 @@ namespace qv::platform {
 
 enum class Hive { current_user, local_machine };
 
-// Value types, numbered as the system numbers them.
+// Value types, numbered as the system numbers them. Named in lower case as
+// an enumeration's members are (Hive): in upper case `DWORD` would be the
+// system headers' type of that name.
 namespace reg_type {
 constexpr std::uint32_t none = 0;
 constexpr std::uint32_t sz = 1;

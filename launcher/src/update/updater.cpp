@@ -7,7 +7,7 @@
 #include "core/package_kind.h"
 #include "core/path_text.h"
 #include "net/http_client.h"
-#include "platform/installer.h"
+#include "platform/update_installer.h"
 #include "platform/private_files.h"
 #include "platform/this_process.h"
 #include "update/endpoint.h"
@@ -100,9 +100,9 @@ std::string transfer_failure(const HttpResponse& response, std::string_view what
 // The installer inside the package: nothing when it is the package itself
 // (not copied: it may be large), else the first entry of a zip that this
 // system can start. Entry names are never looked at.
-Result<std::optional<std::string>> unpacked_installer(std::string_view package) {
+Result<std::optional<std::string>> unpacked_update_installer(std::string_view package) {
   const PackageKind kind = package_kind(package);
-  if (platform::can_start_installer(kind)) return std::optional<std::string>{};
+  if (platform::can_start_update_installer(kind)) return std::optional<std::string>{};
   if (kind == PackageKind::zip_archive) {
     const auto entries = zip_entries(package);
     if (!entries) return entries.failure();
@@ -110,7 +110,8 @@ Result<std::optional<std::string>> unpacked_installer(std::string_view package) 
       if (entry.size == 0) continue;  // folders and empty files
       auto content = zip_entry_content(package, entry);
       if (!content) return content.failure();
-      if (platform::can_start_installer(package_kind(*content))) return std::optional<std::string>{std::move(*content)};
+      if (platform::can_start_update_installer(package_kind(*content)))
+        return std::optional<std::string>{std::move(*content)};
     }
   }
   return fail("invalid updater binary format");
@@ -195,7 +196,7 @@ Result<HashedBytes> download(const Updater& updater, const Release& release, Hos
 }
 
 Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
-  auto unpacked = unpacked_installer(package.view());
+  auto unpacked = unpacked_update_installer(package.view());
   if (!unpacked) return unpacked.failure();
   if (*unpacked) package.release();  // only the unpacked copy is needed now
   const std::string_view installer = *unpacked ? std::string_view(**unpacked) : package.view();
@@ -210,7 +211,7 @@ Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
     std::filesystem::remove_all(*folder, ignored);
   };
   const PackageKind kind = package_kind(installer);
-  const std::string name = platform::installer_file_name(kind);
+  const std::string name = platform::update_installer_file_name(kind);
   if (const auto written = platform::write_private_file(*folder, name, installer); !written) {
     clean_up();
     return written.failure();
@@ -222,7 +223,7 @@ Result<Unit> install(const Updater& updater, ByteBuffer package, Host& host) {
   // single-instance lock, not hand its arguments to this copy, while this
   // copy keeps the lock should the installer not start.
   const auto started = host.start_successor(
-      [&] { return platform::start_installer(path, kind, updater.launcher_arguments); });
+      [&] { return platform::start_update_installer(path, kind, updater.launcher_arguments); });
   if (!started) {
     clean_up();
     return started.failure();

@@ -21,9 +21,9 @@
 namespace qv {
 namespace {
 
-constexpr std::string_view kKey = "QVGM-SESSION-SIGNING-KEY1";
+constexpr std::string_view SIGNING_KEY = "QVGM-SESSION-SIGNING-KEY1";
 // SHA-256 of "QVGM-SESSION-SIGNING-KEY1|abc", made with another tool.
-constexpr std::string_view kSigOfAbc = "f3b1b0911ae5d399d9f01574bbee4571f73dde22170e9df72c47c6cb26ecd709";
+constexpr std::string_view SIG_OF_ABC = "f3b1b0911ae5d399d9f01574bbee4571f73dde22170e9df72c47c6cb26ecd709";
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -31,30 +31,30 @@ std::string upper(std::string text) {
 }
 
 TEST(SessionSignature, IsLowerHexSha256OfKeyBarAndSession) {
-  EXPECT_EQ(sign_session(kKey, "abc"), kSigOfAbc);
+  EXPECT_EQ(sign_session(SIGNING_KEY, "abc"), SIG_OF_ABC);
   EXPECT_EQ(sign_session("KEYKEYKEYKEYKEYKEYKEYKEY1", "เซสชัน"),
             "3b78438de08baeba8cc1faf160e99c388b2bd9eee168bce22f1bcd09ff315c85");
-  EXPECT_TRUE(has_valid_signature(kKey, {"abc", std::string(kSigOfAbc)}));
-  EXPECT_FALSE(has_valid_signature(kKey, {"abc", upper(std::string(kSigOfAbc))}));
-  EXPECT_FALSE(has_valid_signature(kKey, {"abc", std::string(kSigOfAbc.substr(1))}));
-  EXPECT_FALSE(has_valid_signature("OTHER-SESSION-SIGNING-KEY", {"abc", std::string(kSigOfAbc)}));
+  EXPECT_TRUE(has_valid_signature(SIGNING_KEY, {"abc", std::string(SIG_OF_ABC)}));
+  EXPECT_FALSE(has_valid_signature(SIGNING_KEY, {"abc", upper(std::string(SIG_OF_ABC))}));
+  EXPECT_FALSE(has_valid_signature(SIGNING_KEY, {"abc", std::string(SIG_OF_ABC.substr(1))}));
+  EXPECT_FALSE(has_valid_signature("OTHER-SESSION-SIGNING-KEY", {"abc", std::string(SIG_OF_ABC)}));
 }
 
 TEST(SessionText, CompactSessionFirstNonAsciiUnescaped) {
-  const std::string text = saved_session_text(kKey, "abc");
-  EXPECT_EQ(text, std::string(R"({"session":"abc","sig":")") + std::string(kSigOfAbc) + "\"}");
+  const std::string text = saved_session_text(SIGNING_KEY, "abc");
+  EXPECT_EQ(text, std::string(R"({"session":"abc","sig":")") + std::string(SIG_OF_ABC) + "\"}");
   EXPECT_EQ(text.size(), 90u);
-  EXPECT_TRUE(saved_session_text(kKey, "ไทย\"\\\n").starts_with(R"({"session":"ไทย\"\\\n","sig":")"));
+  EXPECT_TRUE(saved_session_text(SIGNING_KEY, "ไทย\"\\\n").starts_with(R"({"session":"ไทย\"\\\n","sig":")"));
 }
 
 TEST(SessionText, ReadsWhatTheRulesAccept) {
-  const std::string sig(kSigOfAbc);
+  const std::string sig(SIG_OF_ABC);
   const struct {
     const char* name;
     std::string text;
     bool readable;
   } cases[] = {
-      {"as written", saved_session_text(kKey, "abc"), true},
+      {"as written", saved_session_text(SIGNING_KEY, "abc"), true},
       {"white space", " \n{ \"session\" : \"abc\" ,\t\"sig\":\"" + sig + "\" }\r\n", true},
       {"either order", R"({"sig":")" + sig + R"(","session":"abc"})", true},
       {"extra member", R"({"v":2,"session":"abc","sig":")" + sig + R"("})", true},
@@ -64,8 +64,8 @@ TEST(SessionText, ReadsWhatTheRulesAccept) {
       {"session a number", R"({"session":5,"sig":")" + sig + R"("})", false},
       {"no sig", R"({"session":"abc"})", false},
       {"a member twice", R"({"session":"abc","session":"abc","sig":")" + sig + R"("})", false},
-      {"after the value", saved_session_text(kKey, "abc") + "x", false},
-      {"two values", saved_session_text(kKey, "abc") + saved_session_text(kKey, "abc"), false},
+      {"after the value", saved_session_text(SIGNING_KEY, "abc") + "x", false},
+      {"two values", saved_session_text(SIGNING_KEY, "abc") + saved_session_text(SIGNING_KEY, "abc"), false},
       {"a text", R"("abc")", false},
       {"empty", "", false},
   };
@@ -82,7 +82,7 @@ TEST(SessionText, ReadsWhatTheRulesAccept) {
 
 class SessionFileTest : public ::testing::Test {
  protected:
-  SessionFileTest() { settings_.session_signing_key = kKey; }
+  SessionFileTest() { settings_.session_signing_key = SIGNING_KEY; }
 
   std::filesystem::path file() const { return *session_file_path(); }
 
@@ -106,7 +106,7 @@ TEST_F(SessionFileTest, StoredSessionReadsBackAndIsNeverInTheClear) {
   EXPECT_EQ(load_saved_session(settings_), "secret-session-ไทย");
   const std::string bytes = test::read_file(file());
   EXPECT_EQ(bytes.find("secret-session"), std::string::npos);
-  EXPECT_EQ(bytes.find(sign_session(kKey, "secret-session-ไทย")), std::string::npos);
+  EXPECT_EQ(bytes.find(sign_session(SIGNING_KEY, "secret-session-ไทย")), std::string::npos);
 #ifndef _WIN32  // Windows keeps who may read it in the file's access list, not in mode bits
   EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -123,11 +123,11 @@ TEST_F(SessionFileTest, WrongSignatureDeletesTheFileOtherFaultsKeepIt) {
     std::string clear_text;
     bool deleted;
   } cases[] = {
-      {"upper-case digest", R"({"session":"abc","sig":")" + upper(std::string(kSigOfAbc)) + R"("})", true},
+      {"upper-case digest", R"({"session":"abc","sig":")" + upper(std::string(SIG_OF_ABC)) + R"("})", true},
       {"another key's digest", saved_session_text("OTHER-SESSION-SIGNING-KEY", "abc"), true},
-      {"session a number", R"({"session":5,"sig":")" + std::string(kSigOfAbc) + R"("})", false},
+      {"session a number", R"({"session":5,"sig":")" + std::string(SIG_OF_ABC) + R"("})", false},
       {"not JSON", "{\"session\":", false},
-      {"a NUL and more after the value", saved_session_text(kKey, "abc") + std::string("\0\"", 2), false},
+      {"a NUL and more after the value", saved_session_text(SIGNING_KEY, "abc") + std::string("\0\"", 2), false},
       {"not UTF-8", "{\"session\":\"\xff\",\"sig\":\"x\"}", false},
   };
   for (const auto& c : cases) {
@@ -136,7 +136,7 @@ TEST_F(SessionFileTest, WrongSignatureDeletesTheFileOtherFaultsKeepIt) {
     EXPECT_EQ(load_saved_session(settings_), std::nullopt);
     EXPECT_EQ(std::filesystem::exists(file()), !c.deleted);
   }
-  write_sealed(R"(["abc",")" + std::string(kSigOfAbc) + R"("])");
+  write_sealed(R"(["abc",")" + std::string(SIG_OF_ABC) + R"("])");
   EXPECT_EQ(load_saved_session(settings_), "abc");
 }
 
@@ -153,7 +153,7 @@ TEST_F(SessionFileTest, FileThatCannotBeOpenedStays) {
          return b;
        }()},
       {"torn", bytes.substr(0, bytes.size() - 3)},
-      {"clear text", saved_session_text(kKey, "abc")},
+      {"clear text", saved_session_text(SIGNING_KEY, "abc")},
       {"empty", ""},
   };
   for (const auto& c : cases) {

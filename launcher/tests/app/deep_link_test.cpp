@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-constexpr const char* kExe = "/opt/qv/qv-game";
+constexpr const char* EXE = "/opt/qv/qv-game";
 
 TEST(DeepLink, ParseLinkAcceptsTheGrammarAndNothingElse) {
   const std::string fifty(50, 'a'), fifty_one(51, 'a');
@@ -52,7 +52,7 @@ TEST(DeepLink, ParseLinkAcceptsTheGrammarAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arg));
-    const auto got = parse_link({kExe, c.arg});
+    const auto got = parse_link({EXE, c.arg});
     ASSERT_EQ(got.has_value(), c.game.has_value());
     if (got) {
       EXPECT_EQ(got->game, *c.game);
@@ -63,12 +63,12 @@ TEST(DeepLink, ParseLinkAcceptsTheGrammarAndNothingElse) {
 TEST(DeepLink, ParseLinkSkipsTheProgramPathAndTakesTheFirstValidArgument) {
   const struct { std::vector<std::string> args; std::optional<std::string> game; } cases[] = {
       {{"qvgame://open?game=path-itself"}, std::nullopt},
-      {{kExe, "--api-base=x", "qvgame://open?game=bad_id", "qvgame://open?game=second", "qvgame://open?game=third"},
+      {{EXE, "--api-base=x", "qvgame://open?game=bad_id", "qvgame://open?game=second", "qvgame://open?game=third"},
        "second"},
-      {{kExe, "qvgame://open?game=first", "qvgame://open?game=second"}, "first"},
-      {{kExe, "\xFF", "qvgame://open?game=after-bad-bytes"}, "after-bad-bytes"},
+      {{EXE, "qvgame://open?game=first", "qvgame://open?game=second"}, "first"},
+      {{EXE, "\xFF", "qvgame://open?game=after-bad-bytes"}, "after-bad-bytes"},
       {{}, std::nullopt},
-      {{kExe}, std::nullopt},
+      {{EXE}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -126,8 +126,8 @@ TEST_F(PendingLinkTest, TakeAnswersNullThenTheLinkOnceThenNull) {
 }
 
 TEST_F(PendingLinkTest, ALaterCopyBringsTheWindowForwardAndItsLinkReplacesAnUntakenOne) {
-  on_second_instance(host_, {kExe, "qvgame://open?game=first"}, "/somewhere");
-  on_second_instance(host_, {kExe, "qvgame://open?game=second"}, "/somewhere");
+  on_second_instance(host_, {EXE, "qvgame://open?game=first"}, "/somewhere");
+  on_second_instance(host_, {EXE, "qvgame://open?game=second"}, "/somewhere");
   EXPECT_EQ(host_.events,
             (std::vector<std::string>{"forward", "qv://deep-link null", "forward", "qv://deep-link null"}));
   EXPECT_EQ(take(), R"({"action":"open","game":"second"})");
@@ -136,8 +136,8 @@ TEST_F(PendingLinkTest, ALaterCopyBringsTheWindowForwardAndItsLinkReplacesAnUnta
 
 TEST_F(PendingLinkTest, ALaterCopyWithoutALinkOnlyBringsTheWindowForward) {
   keep_deep_link({"kept"});
-  on_second_instance(host_, {kExe}, "/");
-  on_second_instance(host_, {kExe, "qvgame://open?game=X"}, "/");
+  on_second_instance(host_, {EXE}, "/");
+  on_second_instance(host_, {EXE, "qvgame://open?game=X"}, "/");
   EXPECT_EQ(host_.events, (std::vector<std::string>{"forward", "forward"}));
   EXPECT_EQ(take(), R"({"action":"open","game":"kept"})");
 }

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-constexpr std::size_t MiB = 1024 * 1024;
+constexpr std::size_t MIB = 1024 * 1024;
 
 // Doubling while small, then never more than one step beyond what is held:
 // a body of unknown length must not ask for twice its size at 2 GiB.
@@ -19,11 +19,11 @@ TEST(ByteBuffer, GrowsByDoublingThenInBoundedSteps) {
   } cases[] = {
       {"fits already", 100, 80, 100},
       {"empty: a first block", 0, 10, 64 * 1024},
-      {"small: doubles", 1 * MiB, 1 * MiB + 1, 2 * MiB},
-      {"just under a step: doubles", 63 * MiB, 63 * MiB + 1, 126 * MiB},
-      {"a step: one step more", 64 * MiB, 64 * MiB + 1, 128 * MiB},
-      {"2 GiB: one step more, not 4 GiB", 2048 * MiB, 2048 * MiB + 1, 2112 * MiB},
-      {"a piece larger than a step", 2048 * MiB, 2200 * MiB, 2200 * MiB},
+      {"small: doubles", 1 * MIB, 1 * MIB + 1, 2 * MIB},
+      {"just under a step: doubles", 63 * MIB, 63 * MIB + 1, 126 * MIB},
+      {"a step: one step more", 64 * MIB, 64 * MIB + 1, 128 * MIB},
+      {"2 GiB: one step more, not 4 GiB", 2048 * MIB, 2048 * MIB + 1, 2112 * MIB},
+      {"a piece larger than a step", 2048 * MIB, 2200 * MIB, 2200 * MIB},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

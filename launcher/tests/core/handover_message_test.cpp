@@ -7,9 +7,9 @@ namespace {
 
 std::optional<Handover> round_trip(const Handover& h) {
   const std::string message = encode_handover(h);
-  const auto length = handover_body_length(std::string_view(message).substr(0, kHandoverHeader));
-  if (!length || *length != message.size() - kHandoverHeader) return std::nullopt;
-  return decode_handover_body(std::string_view(message).substr(kHandoverHeader));
+  const auto length = handover_body_length(std::string_view(message).substr(0, HANDOVER_HEADER));
+  if (!length || *length != message.size() - HANDOVER_HEADER) return std::nullopt;
+  return decode_handover_body(std::string_view(message).substr(HANDOVER_HEADER));
 }
 
 TEST(HandoverMessage, CarriesEveryArgumentAndTheFolder) {
@@ -26,7 +26,7 @@ TEST(HandoverMessage, CarriesEveryArgumentAndTheFolder) {
 }
 
 TEST(HandoverMessage, StaysUnderTheLimitByLeavingOutTrailingArguments) {
-  const Handover h{{"/p", "qvgame://open?game=ab", std::string(kMaxHandoverBody, 'x'), "after"}, "/w"};
+  const Handover h{{"/p", "qvgame://open?game=ab", std::string(MAX_HANDOVER_BODY, 'x'), "after"}, "/w"};
   const auto got = round_trip(h);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->args, (std::vector<std::string>{"/p", "qvgame://open?game=ab"}));

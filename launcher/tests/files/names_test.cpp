@@ -21,7 +21,7 @@ std::string thai(int n) { return times(n, "ก"); }
 const struct {
   const char* system;
   NameLimit limit;
-} kSystems[] = {{"Linux", LINUX_NAME_LIMIT}, {"Windows", WINDOWS_NAME_LIMIT}};
+} SYSTEMS[] = {{"Linux", LINUX_NAME_LIMIT}, {"Windows", WINDOWS_NAME_LIMIT}};
 
 }  // namespace
 
@@ -93,7 +93,7 @@ TEST(SanitizeFileName, KeepsWithinEachSystemsLimitAndGivesAFormedNameBackUnchang
       {"nul." + thai(120), "nul_." + thai(83), "nul_." + thai(115)},
   };
   for (const auto& c : cases) {
-    for (const auto& s : kSystems) {
+    for (const auto& s : SYSTEMS) {
       const std::string& want = s.limit.measure == NameMeasure::utf8_bytes ? c.linux_want : c.windows_want;
       SCOPED_TRACE(std::string(s.system) + ": " + c.in);
       EXPECT_EQ(sanitize_file_name(c.in, s.limit), want);
@@ -117,7 +117,7 @@ TEST(PictureFileName, FitsEachSystemsLimitWithTheLongestNumberAndFormsAgainUncha
       {"CON" + std::string(300, ' ') + "x", "https://h/p/a.png", "CON_", "png", "CON_", "png"},
   };
   for (const auto& c : cases) {
-    for (const auto& s : kSystems) {
+    for (const auto& s : SYSTEMS) {
       const bool is_linux = s.limit.measure == NameMeasure::utf8_bytes;
       SCOPED_TRACE(std::string(s.system) + ": " + c.name + " from " + c.url);
       const std::string ext = picture_extension(c.url, s.limit);

@@ -10,7 +10,7 @@
 
 namespace qv {
 
-TEST(InstallerFileName, IdAndVersionAreMadeSafe) {
+TEST(GameInstallerFileName, IdAndVersionAreMadeSafe) {
   const struct {
     const char* id;
     const char* version;
@@ -32,7 +32,7 @@ TEST(InstallerFileName, IdAndVersionAreMadeSafe) {
   }
 }
 
-TEST(InstallerFileName, FitsEachSystemsLimitWithRoomForTheNumberOfASharedName) {
+TEST(GameInstallerFileName, FitsEachSystemsLimitWithRoomForTheNumberOfASharedName) {
   std::string thai100;
   for (int i = 0; i < 100; ++i) thai100 += "๑";
   std::string thai77;

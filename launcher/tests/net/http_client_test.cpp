@@ -337,7 +337,7 @@ TEST_F(HttpClientTest, SharedClientRunsOnTheBlockingPool) {
   settings.ca_file = standin_.ca_file();
   std::promise<HttpResponse> done;
   auto future = done.get_future();
-  spawn_detached(fetch_into(http_client(settings), get("/api/qv/games"), &done));
+  spawn_detached(fetch_into(HTTP_CLIENT(settings), get("/api/qv/games"), &done));
   const HttpResponse r = future.get();
   EXPECT_EQ(r.outcome, HttpOutcome::complete) << r.error;
 }

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProbe = QV_BIN_DIR "/qv-test-single_instance_probe";
+const std::string PROBE = QV_BIN_DIR "/qv-test-single_instance_probe";
 
 struct Child {
   pid_t pid = -1;
@@ -97,7 +97,7 @@ class SingleInstanceTest : public ::testing::Test {
   }
 
   Child start_running_copy() {
-    Child c = start(kProbe, {}, env_.root(), env_.root());
+    Child c = start(PROBE, {}, env_.root(), env_.root());
     running_.push_back(c);
     EXPECT_TRUE(wait_for_line("ready " + std::to_string(c.pid)));
     return c;
@@ -105,14 +105,14 @@ class SingleInstanceTest : public ::testing::Test {
 
   // A later copy: it must end with status 0 and write nothing.
   void hand_over(const std::vector<std::string>& args) {
-    Child c = start(kProbe, args, elsewhere_, env_.root());
+    Child c = start(PROBE, args, elsewhere_, env_.root());
     EXPECT_EQ(wait_for(c), 0);
     EXPECT_EQ(test::read_file(c.out), "");
     EXPECT_EQ(test::read_file(c.err), "");
   }
 
   static std::string handover_line(const std::vector<std::string>& args, const fs::path& cwd) {
-    std::vector<std::string> all{kProbe};
+    std::vector<std::string> all{PROBE};
     all.insert(all.end(), args.begin(), args.end());
     return to_text(ordered_json{{"args", all}, {"cwd", cwd.string()}});
   }
@@ -179,7 +179,7 @@ TEST_F(SingleInstanceTest, ASuccessorTakesOverOnlyOnceItHasStarted) {
   hand_over({"--failing-successor"});
   ASSERT_TRUE(wait_for_line("kept " + std::to_string(kept.pid)));
   // Bounded: a copy that found the lock free would run on instead of ending.
-  running_.push_back(start(kProbe, {"still-the-old-copy"}, elsewhere_, env_.root()));
+  running_.push_back(start(PROBE, {"still-the-old-copy"}, elsewhere_, env_.root()));
   EXPECT_TRUE(wait_for_line(handover_line({"still-the-old-copy"}, elsewhere_)));
   EXPECT_FALSE(fs::exists(env_.root() / "runtime" / "qv-probe.sock.aside"));
 }
@@ -211,7 +211,7 @@ TEST_F(SingleInstanceTest, APeerOfAnotherUserIsNotHeard) {
   const fs::path path = env_.root() / "runtime" / "qv-probe.sock";
   fs::permissions(env_.root(), fs::perms::owner_all | fs::perms::others_exec);
   fs::permissions(path, fs::perms::all);
-  const std::string message = encode_handover({{kProbe, "qvgame://open?game=intruder"}, "/"});
+  const std::string message = encode_handover({{PROBE, "qvgame://open?game=intruder"}, "/"});
   const pid_t pid = fork();
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
@@ -255,7 +255,7 @@ TEST_F(SingleInstanceTest, ChannelDescriptorsAreNotInherited) {
 
 TEST_F(SingleInstanceTest, ALinkOpenedOnTheDesktopReachesTheRunningCopy) {
   start_running_copy();
-  platform::register_url_scheme_handler(kProbe);  // with the system's own xdg-mime
+  platform::register_url_scheme_handler(PROBE);  // with the system's own xdg-mime
   // The desktop-neutral road of xdg-open, which only asks that a display be named.
   for (const char* v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
     unsetenv(v);

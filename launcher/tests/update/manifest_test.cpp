@@ -5,7 +5,7 @@
 namespace qv::update {
 
 namespace {
-constexpr const char* kMissingPlatforms =
+constexpr const char* MISSING_PLATFORMS =
     "none of the platforms `windows-x86_64-nsis`, `windows-x86_64` was found on the response `platforms` object";
 }
 
@@ -92,10 +92,10 @@ TEST(UpdateManifest, RefusesBrokenManifestsWithTheUpdatersText) {
       {"platforms an array", R"({"version":"1.0.17","platforms":[]})",
        "the `platforms` field of the updater response is not an object"},
       {"other platforms only", R"({"version":"1.0.17","platforms":{"linux-x86_64":{"url":"https://h/a","signature":"s"}}})",
-       kMissingPlatforms},
+       MISSING_PLATFORMS},
       {"empty platforms, top-level pair present",
-       R"({"version":"1.0.17","platforms":{},"url":"https://h/a","signature":"s"})", kMissingPlatforms},
-      {"lower version still needs its platform", R"({"version":"0.1.0","platforms":{}})", kMissingPlatforms},
+       R"({"version":"1.0.17","platforms":{},"url":"https://h/a","signature":"s"})", MISSING_PLATFORMS},
+      {"lower version still needs its platform", R"({"version":"0.1.0","platforms":{}})", MISSING_PLATFORMS},
       {"entry without signature", R"({"version":"1.0.17","platforms":{"windows-x86_64":{"url":"https://h/a"}}})",
        "the platform `windows-x86_64` on the updater response needs a `url` address and a `signature` text"},
       {"broken entry of another platform",

@@ -46,13 +46,13 @@ Result<Unit> verify_whole(const std::string& key, const Release& release, const 
   return verify_package(key, release, package, hash.digest());
 }
 
-const std::filesystem::path kKeys = std::filesystem::path(QV_SOURCE_DIR) / "tests/standin/keys";
+const std::filesystem::path KEYS = std::filesystem::path(QV_SOURCE_DIR) / "tests/standin/keys";
 
 }  // namespace
 
 TEST(VerifyPackage, ChecksTheSignatureAndTheSignedVersion) {
   test::TestEnv env;
-  const std::string key = base64(test::read_file(kKeys / "updater.pub"));
+  const std::string key = base64(test::read_file(KEYS / "updater.pub"));
   const std::string package = "#!/bin/sh\nexit 0\n";
   const auto mismatch = [](const char* signed_for, const char* announced) {
     return std::string("The update was signed for version ") + signed_for +
@@ -77,7 +77,7 @@ TEST(VerifyPackage, ChecksTheSignatureAndTheSignedVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = verify_whole(key, release_of(c.announced, sign(env, package, kKeys / "updater.key", c.comment)),
+    const auto r = verify_whole(key, release_of(c.announced, sign(env, package, KEYS / "updater.key", c.comment)),
                                 package);
     if (c.failure.empty()) {
       EXPECT_TRUE(r.ok()) << r.failure().message;
@@ -90,9 +90,9 @@ TEST(VerifyPackage, ChecksTheSignatureAndTheSignedVersion) {
 
 TEST(VerifyPackage, RefusesTamperedPackagesOtherKeysAndUnreadableTexts) {
   test::TestEnv env;
-  const std::string key = base64(test::read_file(kKeys / "updater.pub"));
+  const std::string key = base64(test::read_file(KEYS / "updater.pub"));
   const std::string package = "#!/bin/sh\nexit 0\n";
-  const std::string good = sign(env, package, kKeys / "updater.key", "version:1.0.17");
+  const std::string good = sign(env, package, KEYS / "updater.key", "version:1.0.17");
   test::make_minisign_keys(env.root() / "other.pub", env.root() / "other.key");
   const std::string other = sign(env, package, env.root() / "other.key", "version:1.0.17");
 

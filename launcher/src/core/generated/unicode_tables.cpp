@@ -4,7 +4,7 @@
 
 namespace qv::unicode {
 
-const CodeMapping kLowerSingle[] = {
+const CodeMapping LOWER_SINGLE[] = {
     {0x41, 0x61},
     {0x42, 0x62},
     {0x43, 0x63},
@@ -1438,14 +1438,14 @@ const CodeMapping kLowerSingle[] = {
     {0x1E920, 0x1E942},
     {0x1E921, 0x1E943},
 };
-const std::size_t kLowerSingleCount = sizeof(kLowerSingle) / sizeof(kLowerSingle[0]);
+const std::size_t LOWER_SINGLE_COUNT = sizeof(LOWER_SINGLE) / sizeof(LOWER_SINGLE[0]);
 
-const SpecialMapping kLowerSpecial[] = {
+const SpecialMapping LOWER_SPECIAL[] = {
     {0x130, {0x69, 0x307, 0x0}, 2},
 };
-const std::size_t kLowerSpecialCount = sizeof(kLowerSpecial) / sizeof(kLowerSpecial[0]);
+const std::size_t LOWER_SPECIAL_COUNT = sizeof(LOWER_SPECIAL) / sizeof(LOWER_SPECIAL[0]);
 
-const CodeRange kCased[] = {
+const CodeRange CASED[] = {
     {0x41, 0x5A},
     {0x61, 0x7A},
     {0xAA, 0xAA},
@@ -1596,9 +1596,9 @@ const CodeRange kCased[] = {
     {0x1F150, 0x1F169},
     {0x1F170, 0x1F189},
 };
-const std::size_t kCasedCount = sizeof(kCased) / sizeof(kCased[0]);
+const std::size_t CASED_COUNT = sizeof(CASED) / sizeof(CASED[0]);
 
-const CodeRange kCaseIgnorable[] = {
+const CodeRange CASE_IGNORABLE[] = {
     {0x27, 0x27},
     {0x2E, 0x2E},
     {0x3A, 0x3A},
@@ -2027,6 +2027,6 @@ const CodeRange kCaseIgnorable[] = {
     {0xE0020, 0xE007F},
     {0xE0100, 0xE01EF},
 };
-const std::size_t kCaseIgnorableCount = sizeof(kCaseIgnorable) / sizeof(kCaseIgnorable[0]);
+const std::size_t CASE_IGNORABLE_COUNT = sizeof(CASE_IGNORABLE) / sizeof(CASE_IGNORABLE[0]);
 
 }  // namespace qv::unicode

@@ -18,18 +18,18 @@ namespace {
 
 using posix::Descriptor;
 
-constexpr std::string_view kFolder = "qv-user-protection";
-constexpr const char* kKeyFile = "master.key";
+constexpr std::string_view KEY_FOLDER = "qv-user-protection";
+constexpr const char* KEY_FILE_NAME = "master.key";
 // Names the format, and is bound into the seal as associated data so sealed
 // bytes of another kind never open as these.
-constexpr std::string_view kMagic = "QVDP1";
-constexpr std::size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-constexpr std::size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr std::string_view MAGIC = "QVDP1";
+constexpr std::size_t KEY_BYTES = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr std::size_t NONCE_BYTES = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t TAG_BYTES = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 
 // The key, wiped when it goes out of scope.
 struct Key {
-  std::array<unsigned char, kKeyBytes> bytes{};
+  std::array<unsigned char, KEY_BYTES> bytes{};
   ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
@@ -38,7 +38,7 @@ struct Key {
 int open_key_folder(bool create) {
   const auto base = known_folder(KnownFolder::roaming_app_data);
   if (!base) return -1;
-  const std::filesystem::path folder = *base / kFolder;
+  const std::filesystem::path folder = *base / KEY_FOLDER;
   if (create) {
     std::error_code ignored;
     std::filesystem::create_directories(*base, ignored);
@@ -57,15 +57,15 @@ enum class KeyState { read, missing, unusable };
 
 KeyState read_key(int dir, Key& key) {
   // O_NONBLOCK: a FIFO in the key's place is refused below, not waited on.
-  Descriptor file{::openat(dir, kKeyFile, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+  Descriptor file{::openat(dir, KEY_FILE_NAME, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
   if (file.fd < 0) return errno == ENOENT ? KeyState::missing : KeyState::unusable;
   struct stat info {};
   if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & 077) != 0 || info.st_size != static_cast<off_t>(kKeyBytes))
+      (info.st_mode & 077) != 0 || info.st_size != static_cast<off_t>(KEY_BYTES))
     return KeyState::unusable;
   std::size_t done = 0;
-  while (done < kKeyBytes) {
-    const ssize_t n = ::read(file.fd, key.bytes.data() + done, kKeyBytes - done);
+  while (done < KEY_BYTES) {
+    const ssize_t n = ::read(file.fd, key.bytes.data() + done, KEY_BYTES - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return KeyState::unusable;
     done += static_cast<std::size_t>(n);
@@ -88,11 +88,11 @@ bool make_key(int dir, bool replace) {
   {
     Descriptor out{::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (out.fd < 0) return false;
-    ok = ::write(out.fd, fresh.bytes.data(), kKeyBytes) == static_cast<ssize_t>(kKeyBytes) && ::fsync(out.fd) == 0;
+    ok = ::write(out.fd, fresh.bytes.data(), KEY_BYTES) == static_cast<ssize_t>(KEY_BYTES) && ::fsync(out.fd) == 0;
   }
   if (ok) {
-    if (replace) ok = ::renameat(dir, temp.c_str(), dir, kKeyFile) == 0;
-    else ok = ::linkat(dir, temp.c_str(), dir, kKeyFile, 0) == 0 || errno == EEXIST;
+    if (replace) ok = ::renameat(dir, temp.c_str(), dir, KEY_FILE_NAME) == 0;
+    else ok = ::linkat(dir, temp.c_str(), dir, KEY_FILE_NAME, 0) == 0 || errno == EEXIST;
   }
   (void)::unlinkat(dir, temp.c_str(), 0);
   return ok;
@@ -129,28 +129,28 @@ std::optional<std::string> protect_for_user(std::string_view plain) {
   if (sodium_init() < 0) return std::nullopt;
   Key key;
   if (!key_for_protect(key)) return std::nullopt;
-  std::string sealed(kMagic);
-  sealed.resize(kMagic.size() + kNonceBytes + plain.size() + kTagBytes);
-  auto* nonce = reinterpret_cast<unsigned char*>(sealed.data() + kMagic.size());
-  randombytes_buf(nonce, kNonceBytes);
+  std::string sealed(MAGIC);
+  sealed.resize(MAGIC.size() + NONCE_BYTES + plain.size() + TAG_BYTES);
+  auto* nonce = reinterpret_cast<unsigned char*>(sealed.data() + MAGIC.size());
+  randombytes_buf(nonce, NONCE_BYTES);
   unsigned long long written = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &written, bytes_of(plain), plain.size(),
-                                             bytes_of(kMagic), kMagic.size(), nullptr, nonce, key.bytes.data());
-  sealed.resize(kMagic.size() + kNonceBytes + written);
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NONCE_BYTES, &written, bytes_of(plain), plain.size(),
+                                             bytes_of(MAGIC), MAGIC.size(), nullptr, nonce, key.bytes.data());
+  sealed.resize(MAGIC.size() + NONCE_BYTES + written);
   return sealed;
 }
 
 std::optional<std::string> unprotect_for_user(std::string_view sealed) {
   if (sodium_init() < 0) return std::nullopt;
-  if (sealed.size() < kMagic.size() + kNonceBytes + kTagBytes || !sealed.starts_with(kMagic)) return std::nullopt;
+  if (sealed.size() < MAGIC.size() + NONCE_BYTES + TAG_BYTES || !sealed.starts_with(MAGIC)) return std::nullopt;
   Key key;
   if (!key_for_unprotect(key)) return std::nullopt;
-  const auto* nonce = bytes_of(sealed) + kMagic.size();
-  const std::size_t cipher_size = sealed.size() - kMagic.size() - kNonceBytes;
-  std::string plain(cipher_size - kTagBytes, '\0');
+  const auto* nonce = bytes_of(sealed) + MAGIC.size();
+  const std::size_t cipher_size = sealed.size() - MAGIC.size() - NONCE_BYTES;
+  std::string plain(cipher_size - TAG_BYTES, '\0');
   unsigned long long read = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &read, nullptr,
-                                                 nonce + kNonceBytes, cipher_size, bytes_of(kMagic), kMagic.size(),
+                                                 nonce + NONCE_BYTES, cipher_size, bytes_of(MAGIC), MAGIC.size(),
                                                  nonce, key.bytes.data()) != 0)
     return std::nullopt;
   plain.resize(read);

@@ -8,11 +8,11 @@ namespace qv::platform {
 namespace {
 
 // Characters after which an Exec argument must be quoted.
-constexpr std::string_view kReserved = " \t'><~|&;*?#()";
+constexpr std::string_view RESERVED_CHARACTERS = " \t'><~|&;*?#()";
 // Characters that would need escaping inside quotes. Readers of desktop
 // entries (the GLib parser, the xdg-utils scripts) unescape them differently,
 // so a path holding one is not registered rather than misread.
-constexpr std::string_view kUnsafe = "\"`$\\";
+constexpr std::string_view UNSAFE_CHARACTERS = "\"`$\\";
 
 }  // namespace
 
@@ -24,8 +24,8 @@ std::optional<std::string> url_handler_desktop_entry(const std::filesystem::path
   for (char c : path) {
     const auto u = static_cast<unsigned char>(c);
     // A line break would end the Exec line and start a key of the attacker's choosing.
-    if (u < 0x20 || u == 0x7f || kUnsafe.find(c) != std::string_view::npos) return std::nullopt;
-    if (kReserved.find(c) != std::string_view::npos) quote = true;
+    if (u < 0x20 || u == 0x7f || UNSAFE_CHARACTERS.find(c) != std::string_view::npos) return std::nullopt;
+    if (RESERVED_CHARACTERS.find(c) != std::string_view::npos) quote = true;
     // "%" starts a field code; a literal one is written twice.
     program += c == '%' ? std::string("%%") : std::string(1, c);
   }

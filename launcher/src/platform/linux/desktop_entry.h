@@ -9,7 +9,7 @@
 namespace qv::platform {
 
 // The file name of the entry under the applications folder.
-inline constexpr const char* kUrlHandlerEntryName = "qvgame.desktop";
+inline constexpr const char* URL_HANDLER_ENTRY_NAME = "qvgame.desktop";
 
 // The entry's whole text, with `exe` as the program of its Exec line and the
 // link as its one argument. Nothing when the path cannot be written into an

@@ -22,7 +22,7 @@
 namespace qv::platform {
 namespace {
 
-using instance_os::kAck;
+using instance_os::ACK_BYTE;
 
 struct Channel {
   std::mutex mutex;
@@ -145,7 +145,7 @@ gboolean on_connection_readable(gint, GIOCondition, gpointer user) {
     if (read.state == HandoverRead::State::incomplete) continue;
     if (read.state == HandoverRead::State::refused) return finish();
     (*c->deliver)(std::move(read.handover));
-    (void)send(c->fd, &kAck, 1, MSG_NOSIGNAL);
+    (void)send(c->fd, &ACK_BYTE, 1, MSG_NOSIGNAL);
     return finish();
   }
 }
@@ -164,7 +164,7 @@ gboolean on_listener_readable(gint fd, GIOCondition, gpointer user) {
     auto* c = new Connection{peer, {}, 0, 0, static_cast<const std::function<void(Handover)>*>(user)};
     c->read_source = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                    on_connection_readable, c);
-    c->timeout_source = g_timeout_add(instance_os::kReadLimitMs, on_connection_timeout, c);
+    c->timeout_source = g_timeout_add(instance_os::READ_LIMIT_MS, on_connection_timeout, c);
   }
 }
 
@@ -235,13 +235,13 @@ Delivery hand_over(std::string_view message) {
     pollfd p{fd, POLLIN, 0};
     int ready = 0;
     do {
-      ready = poll(&p, 1, kAckWaitMs);
+      ready = poll(&p, 1, ACK_WAIT_MS);
     } while (ready < 0 && errno == EINTR);
     char ack = 0;
     if (ready == 0) {
       // Alive but busy: it holds the message and will get to it.
       result = Delivery::delivered;
-    } else if (ready > 0 && recv(fd, &ack, 1, 0) == 1 && ack == kAck) {
+    } else if (ready > 0 && recv(fd, &ack, 1, 0) == 1 && ack == ACK_BYTE) {
       result = Delivery::delivered;
     }
     // Otherwise the copy ended before it took the message: try again.

@@ -22,7 +22,7 @@ using posix::error_text;
 // installer asks for the largest blocks, which the system must first gather
 // from scattered free memory, and that is what such a write spends its time
 // on (256 MiB: about 1 s as one call, 0.1 s in 64 KiB pieces).
-constexpr std::size_t write_piece = 64 * 1024;
+constexpr std::size_t WRITE_PIECE = 64 * 1024;
 
 }  // namespace
 
@@ -60,7 +60,7 @@ Result<Unit> write_private_file(const std::filesystem::path& folder, std::string
     return fail(error_text(error));
   };
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(out.fd, bytes.data() + done, std::min(bytes.size() - done, write_piece));
+    const ssize_t n = ::write(out.fd, bytes.data() + done, std::min(bytes.size() - done, WRITE_PIECE));
     if (n < 0) {
       if (errno == EINTR) continue;
       return failed(errno);

@@ -16,7 +16,7 @@ namespace {
 bool write_entry(const std::filesystem::path& folder, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const auto final_path = folder / kUrlHandlerEntryName;
+  const auto final_path = folder / URL_HANDLER_ENTRY_NAME;
   auto temp_path = final_path;
   temp_path += ".tmp-" + std::to_string(getpid());
   {
@@ -41,7 +41,7 @@ void register_url_scheme_handler(const std::filesystem::path& exe) {
   if (!entry) return;
   const auto folder = known_folder(KnownFolder::start_menu);
   if (!folder || !write_entry(*folder, *entry)) return;
-  (void)run_quietly_and_wait({"xdg-mime", "default", kUrlHandlerEntryName, "x-scheme-handler/qvgame"});
+  (void)run_quietly_and_wait({"xdg-mime", "default", URL_HANDLER_ENTRY_NAME, "x-scheme-handler/qvgame"});
 }
 
 }  // namespace qv::platform

@@ -14,9 +14,9 @@
 namespace qv::platform {
 namespace {
 
-using instance_os::kAck;
-using instance_os::kAckWaitMs;
-using instance_os::kReadLimitMs;
+using instance_os::ACK_BYTE;
+using instance_os::ACK_WAIT_MS;
+using instance_os::READ_LIMIT_MS;
 using win32::Handle;
 
 // Whether the listener offers a pipe instance to the next later copy.
@@ -99,7 +99,7 @@ HANDLE make_instance(const std::wstring& name, bool first) {
   // The inbound buffer holds a whole message, so a later copy can write it
   // while we are still starting.
   const HANDLE pipe = ::CreateNamedPipeW(name.c_str(), open_mode, pipe_mode, PIPE_UNLIMITED_INSTANCES, 16,
-                                         static_cast<DWORD>(kHandoverHeader + kMaxHandoverBody), 0,
+                                         static_cast<DWORD>(HANDOVER_HEADER + MAX_HANDOVER_BODY), 0,
                                          owner_only->attributes());
   return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;
 }
@@ -109,7 +109,7 @@ void serve_one(HANDLE instance, const std::function<void(Handover)>& deliver) {
   Handle pipe(instance);
   ULONG client = 0;
   if (!::GetNamedPipeClientProcessId(pipe.h, &client) || !win32::process_runs_as_current_user(client)) return;
-  const ULONGLONG deadline = ::GetTickCount64() + kReadLimitMs;
+  const ULONGLONG deadline = ::GetTickCount64() + READ_LIMIT_MS;
   std::string data;
   char buffer[16384];
   while (true) {
@@ -126,7 +126,7 @@ void serve_one(HANDLE instance, const std::function<void(Handover)>& deliver) {
       std::lock_guard one_at_a_time(CHANNEL().delivering);
       deliver(std::move(read.handover));
     }
-    if (write_within(pipe.h, std::string_view(&kAck, 1), kAckWaitMs) == Io::done)
+    if (write_within(pipe.h, std::string_view(&ACK_BYTE, 1), ACK_WAIT_MS) == Io::done)
       // Closing the server end could drop the answer unread.
       (void)::FlushFileBuffers(pipe.h);
     return;
@@ -286,15 +286,15 @@ Delivery hand_over(std::string_view message) {
   ULONG server = 0;
   if (!::GetNamedPipeServerProcessId(pipe.h, &server) || !win32::process_runs_as_current_user(server))
     return Delivery::no_listener;
-  if (write_within(pipe.h, message, kAckWaitMs) != Io::done) return Delivery::lost;
+  if (write_within(pipe.h, message, ACK_WAIT_MS) != Io::done) return Delivery::lost;
   char ack = 0;
   DWORD got = 0;
-  switch (read_within(pipe.h, &ack, 1, kAckWaitMs, got)) {
+  switch (read_within(pipe.h, &ack, 1, ACK_WAIT_MS, got)) {
     case Io::timed_out:
       // Alive but busy: it holds the message and will get to it.
       return Delivery::delivered;
     case Io::done:
-      return got == 1 && ack == kAck ? Delivery::delivered : Delivery::lost;
+      return got == 1 && ack == ACK_BYTE ? Delivery::delivered : Delivery::lost;
     case Io::failed:
       break;
   }

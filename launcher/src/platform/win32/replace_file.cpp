@@ -10,33 +10,33 @@ namespace qv::platform {
 using namespace win32;
 namespace {
 
-constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+constexpr DWORD NO_ATTRIBUTES = INVALID_FILE_ATTRIBUTES;
 
 // Takes the read-only attribute off a file; its attributes before, or
-// kNoAttributes when there was nothing to take off.
+// NO_ATTRIBUTES when there was nothing to take off.
 DWORD clear_read_only(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == kNoAttributes || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+  if (attributes == NO_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return kNoAttributes;
-  if (!::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) return kNoAttributes;
+    return NO_ATTRIBUTES;
+  if (!::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) return NO_ATTRIBUTES;
   return attributes;
 }
 
 void restore_attributes(const std::filesystem::path& path, DWORD attributes) {
-  if (attributes != kNoAttributes) (void)::SetFileAttributesW(path.c_str(), attributes);
+  if (attributes != NO_ATTRIBUTES) (void)::SetFileAttributesW(path.c_str(), attributes);
 }
 
 bool is_folder(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return attributes != NO_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // A deletion the system accepted may still leave the file: Wine carries it
 // out when the file is closed and says nothing when it is refused then. A
 // name that no longer opens (gone, or pending deletion) is free.
 Result<Unit> gone_after_deleting(const std::filesystem::path& path) {
-  if (::GetFileAttributesW(path.c_str()) == kNoAttributes) return Unit{};
+  if (::GetFileAttributesW(path.c_str()) == NO_ATTRIBUTES) return Unit{};
   return fail(system_error_text(ERROR_ACCESS_DENIED));
 }
 
@@ -78,7 +78,7 @@ Result<Unit> remove_own_file(const std::filesystem::path& path) {
   if (error == ERROR_ACCESS_DENIED) {
     // The system refuses to delete a read-only file.
     const DWORD before = clear_read_only(path);
-    if (before != kNoAttributes) {
+    if (before != NO_ATTRIBUTES) {
       if (::DeleteFileW(path.c_str())) return gone_after_deleting(path);
       error = ::GetLastError();
       restore_attributes(path, before);

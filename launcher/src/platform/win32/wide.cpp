@@ -80,11 +80,11 @@ std::wstring random_hex(std::size_t bytes) {
   if (sodium_init() < 0) return {};
   std::vector<unsigned char> raw(bytes);
   randombytes_buf(raw.data(), raw.size());
-  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  static constexpr wchar_t hex_digits[] = L"0123456789abcdef";
   std::wstring out;
   for (const unsigned char b : raw) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
+    out += hex_digits[b >> 4];
+    out += hex_digits[b & 15];
   }
   return out;
 }

@@ -24,7 +24,7 @@ using platform::Hive;
 using platform::RegistryValue;
 namespace reg_type = platform::reg_type;
 
-const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 RegistryValue sz(std::string_view text) { return {reg_type::sz, *utf16le_from_utf8(text) + std::string(2, '\0')}; }
 
@@ -43,7 +43,7 @@ class LocalState : public ::testing::Test {
   void TearDown() override { unsetenv("QV_REGISTRY_DIR"); }
 
   void set(Hive hive, const std::string& product, const std::string& name, const RegistryValue& value) {
-    ASSERT_TRUE(platform::set_value(hive, kUninstall + product, name, value, platform::Overwrite::allow));
+    ASSERT_TRUE(platform::set_value(hive, UNINSTALL_KEY + product, name, value, platform::Overwrite::allow));
   }
   std::string dir() const { return (games_ / "Demo").string(); }
 
@@ -57,7 +57,7 @@ TEST_F(LocalState, WithoutAnEntryEverythingIsNullAndFalse) {
 }
 
 TEST_F(LocalState, TheFirstHiveThatOpensIsTheOneRead) {
-  ASSERT_TRUE(platform::create_key(Hive::current_user, kUninstall + "Demo"));
+  ASSERT_TRUE(platform::create_key(Hive::current_user, UNINSTALL_KEY + "Demo"));
   set(Hive::local_machine, "Demo", "DisplayVersion", sz("1.0"));
   set(Hive::local_machine, "Demo", "InstallLocation", sz(dir()));
   EXPECT_EQ(to_text(to_json(local_game_info("Demo", "demo.exe"))),
@@ -121,7 +121,7 @@ TEST_F(LocalState, ChoosesTheExecutable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    (void)platform::delete_key(Hive::current_user, kUninstall + "Demo");
+    (void)platform::delete_key(Hive::current_user, UNINSTALL_KEY + "Demo");
     set(Hive::current_user, "Demo", "UninstallString", sz("\"" + d + "/uninstall\" /S"));
     if (c.icon) set(Hive::current_user, "Demo", "DisplayIcon", sz(*c.icon));
     if (c.location) set(Hive::current_user, "Demo", "InstallLocation", sz(*c.location));
@@ -172,9 +172,9 @@ TEST_F(LocalState, EntriesAsInstallersWriteThem) {
   for (const auto hive : {Hive::current_user, Hive::local_machine}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (hive == Hive::current_user ? " (user)" : " (machine)"));
-      (void)platform::delete_key(Hive::current_user, kUninstall + "Ico 2");
-      (void)platform::delete_key(Hive::local_machine, kUninstall + "Ico 2");
-      ASSERT_TRUE(platform::create_key(hive, kUninstall + "Ico 2"));
+      (void)platform::delete_key(Hive::current_user, UNINSTALL_KEY + "Ico 2");
+      (void)platform::delete_key(Hive::local_machine, UNINSTALL_KEY + "Ico 2");
+      ASSERT_TRUE(platform::create_key(hive, UNINSTALL_KEY + "Ico 2"));
       if (c.icon) set(hive, "Ico 2", "DisplayIcon", *c.icon);
       if (c.location) set(hive, "Ico 2", "InstallLocation", *c.location);
       if (c.uninstaller) set(hive, "Ico 2", "UninstallString", *c.uninstaller);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/folders.h"
-#include "platform/installer.h"
+#include "platform/update_installer.h"
 #include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/win32/wide.h"

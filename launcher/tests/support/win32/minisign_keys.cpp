@@ -34,7 +34,7 @@ const unsigned char* u(const Bytes& b) { return reinterpret_cast<const unsigned 
 unsigned char* u(Bytes& b) { return reinterpret_cast<unsigned char*>(b.data()); }
 
 // The layout of an unencrypted secret key file's second line.
-constexpr std::size_t kKeyIdAt = 54, kSecretAt = 62, kSecretKeyBytes = 158;
+constexpr std::size_t KEY_ID_AT = 54, SECRET_AT = 62, SECRET_KEY_BYTES = 158;
 
 std::string key_id_hex(const Bytes& id) {
   static const char digits[] = "0123456789ABCDEF";
@@ -80,10 +80,10 @@ void sign_with_minisign(const std::filesystem::path& secret_key, const std::file
                         SignatureForm form) {
   ASSERT_GE(sodium_init(), 0);
   const Bytes secret = from_base64(second_line(read_file(secret_key)));
-  ASSERT_EQ(secret.size(), kSecretKeyBytes) << secret_key;
+  ASSERT_EQ(secret.size(), SECRET_KEY_BYTES) << secret_key;
   ASSERT_EQ(secret.substr(2, 2), Bytes(2, '\0')) << "only unencrypted keys: " << secret_key;
-  const Bytes id = secret.substr(kKeyIdAt, 8);
-  const Bytes sk = secret.substr(kSecretAt, crypto_sign_SECRETKEYBYTES);
+  const Bytes id = secret.substr(KEY_ID_AT, 8);
+  const Bytes sk = secret.substr(SECRET_AT, crypto_sign_SECRETKEYBYTES);
 
   Bytes message = read_file(file);
   if (form == SignatureForm::prehashed) {

@@ -12,13 +12,13 @@ namespace {
 
 // The shell reads these on every lookup (SHSetKnownFolderPath, which would
 // write them too, is missing from Wine).
-const wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const wchar_t USER_SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 struct Folder {
-  const wchar_t* value;      // the value's name in kKey
+  const wchar_t* value;      // the value's name in USER_SHELL_FOLDERS_KEY
   const wchar_t* below_root;
 };
-const Folder kFolders[] = {
+const Folder FOLDERS[] = {
     {L"AppData", L"data"},
     {L"Programs", L"data\\Microsoft\\Windows\\Start Menu\\Programs"},
     {L"Desktop", L"home\\Desktop"},
@@ -36,8 +36,8 @@ std::vector<std::optional<Saved>>& originals() {
 
 HKEY open_key() {
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, USER_SHELL_FOLDERS_KEY, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
     std::abort();  // no test of the known folders could be trusted
   return key;
 }
@@ -52,7 +52,7 @@ void set_text(HKEY key, const wchar_t* name, DWORD type, const std::wstring& tex
 void point_user_folders_into(const std::filesystem::path& root) {
   HKEY key = open_key();
   if (originals().empty()) {
-    for (const auto& f : kFolders) {
+    for (const auto& f : FOLDERS) {
       Saved s;
       DWORD size = 0;
       if (::RegQueryValueExW(key, f.value, nullptr, &s.type, nullptr, &size) != ERROR_SUCCESS) {
@@ -65,7 +65,7 @@ void point_user_folders_into(const std::filesystem::path& root) {
       originals().push_back(std::move(s));
     }
   }
-  for (const auto& f : kFolders) {
+  for (const auto& f : FOLDERS) {
     const std::filesystem::path folder = root / f.below_root;
     std::filesystem::create_directories(folder);
     set_text(key, f.value, REG_EXPAND_SZ, folder.wstring());
@@ -79,9 +79,9 @@ void restore_user_folders() {
   for (std::size_t i = 0; i < originals().size(); ++i) {
     const auto& saved = originals()[i];
     if (!saved)
-      ::RegDeleteValueW(key, kFolders[i].value);
+      ::RegDeleteValueW(key, FOLDERS[i].value);
     else
-      ::RegSetValueExW(key, kFolders[i].value, 0, saved->type, saved->data.data(),
+      ::RegSetValueExW(key, FOLDERS[i].value, 0, saved->type, saved->data.data(),
                        static_cast<DWORD>(saved->data.size()));
   }
   ::RegCloseKey(key);

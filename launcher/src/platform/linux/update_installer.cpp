@@ -1,11 +1,11 @@
-#include "platform/installer.h"
+#include "platform/update_installer.h"
 #include "platform/linux/linux_spawn.h"
 
 #include <stdlib.h>
 
 #include <cerrno>
 
-#include "core/installer_command.h"
+#include "core/update_installer_command.h"
 #include "platform/folders.h"
 #include "platform/linux/posix.h"
 
@@ -16,7 +16,7 @@ Failure system_failure(int error) { return fail(posix::error_text(error)); }
 
 }  // namespace
 
-bool can_start_installer(PackageKind kind) {
+bool can_start_update_installer(PackageKind kind) {
   return kind == PackageKind::elf_executable || kind == PackageKind::script;
 }
 
@@ -30,12 +30,12 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
   return std::filesystem::path(pattern);
 }
 
-std::string installer_file_name(PackageKind) { return "QV-GAME-setup"; }
+std::string update_installer_file_name(PackageKind) { return "QV-GAME-setup"; }
 
-Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind,
+Result<Unit> start_update_installer(const std::filesystem::path& installer, PackageKind,
                              const std::vector<std::string>& launcher_arguments) {
   std::vector<std::string> argv_text{installer.string()};
-  for (std::string& argument : installer_arguments(launcher_arguments)) argv_text.push_back(std::move(argument));
+  for (std::string& argument : update_installer_arguments(launcher_arguments)) argv_text.push_back(std::move(argument));
   using namespace linux_spawn;
   // Its own session, so it outlives the launcher.
   const Spawned started = spawn_program(argv_text, {.session = Session::own});

@@ -1,9 +1,9 @@
-#include "platform/installer.h"
+#include "platform/update_installer.h"
 
 #include <windows.h>
 
 
-#include "core/installer_command.h"
+#include "core/update_installer_command.h"
 #include "core/windows_path.h"
 #include "platform/folders.h"
 #include "platform/win32/security.h"
@@ -29,11 +29,11 @@ std::wstring system_msiexec() {
 
 }  // namespace
 
-bool can_start_installer(PackageKind kind) {
+bool can_start_update_installer(PackageKind kind) {
   return kind == PackageKind::windows_executable || kind == PackageKind::windows_installer;
 }
 
-std::string installer_file_name(PackageKind kind) {
+std::string update_installer_file_name(PackageKind kind) {
   return kind == PackageKind::windows_installer ? "QV-GAME-setup.msi" : "QV-GAME-setup.exe";
 }
 
@@ -55,7 +55,7 @@ Result<std::filesystem::path> make_fresh_private_folder(std::string_view prefix)
   return fail(system_error_text(error));
 }
 
-Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind kind,
+Result<Unit> start_update_installer(const std::filesystem::path& installer, PackageKind kind,
                              const std::vector<std::string>& launcher_arguments) {
   // Through the shell, as a double click would: an installer that asks for
   // administrator rights then gets the elevation prompt, where a plain
@@ -65,8 +65,8 @@ Result<Unit> start_installer(const std::filesystem::path& installer, PackageKind
   const std::string package = utf8_from_wide(installer.native());
   const auto start = kind == PackageKind::windows_installer
                          ? program_start(utf8_from_wide(system_msiexec()), {},
-                                         msiexec_command_tail(package, launcher_arguments))
-                         : program_start(package, {}, installer_command_tail(launcher_arguments));
+                                         update_msiexec_command_tail(package, launcher_arguments))
+                         : program_start(package, {}, update_installer_command_tail(launcher_arguments));
   if (!start) return start.failure();
   return shell_open(utf8_from_wide(start->program), start->parameters);
 }

@@ -1,16 +1,16 @@
-#include "core/installer_command.h"
+#include "core/update_installer_command.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 
-TEST(InstallerCommand, SwitchesComeFirstThenTheLaunchersArgumentsUnchanged) {
-  EXPECT_EQ(installer_arguments({}), (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS"}));
-  EXPECT_EQ(installer_arguments({"qvgame://open?game=a b", ""}),
+TEST(UpdateInstallerCommand, SwitchesComeFirstThenTheLaunchersArgumentsUnchanged) {
+  EXPECT_EQ(update_installer_arguments({}), (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS"}));
+  EXPECT_EQ(update_installer_arguments({"qvgame://open?game=a b", ""}),
             (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS", "qvgame://open?game=a b", ""}));
 }
 
-TEST(InstallerCommand, WindowsLineHasTheSwitchesBareAndKeepsEveryForwardedArgumentAfterArgs) {
+TEST(UpdateInstallerCommand, WindowsLineHasTheSwitchesBareAndKeepsEveryForwardedArgumentAfterArgs) {
   const struct {
     std::vector<std::string> arguments;
     const char* forwarded;
@@ -25,11 +25,11 @@ TEST(InstallerCommand, WindowsLineHasTheSwitchesBareAndKeepsEveryForwardedArgume
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.forwarded);
-    EXPECT_EQ(installer_command_tail(c.arguments), std::string("/P /UPDATE /R /ARGS") + c.forwarded);
+    EXPECT_EQ(update_installer_command_tail(c.arguments), std::string("/P /UPDATE /R /ARGS") + c.forwarded);
   }
 }
 
-TEST(InstallerCommand, WindowsInstallerPackageKeepsTheLaunchersArgumentsInsideOneProperty) {
+TEST(UpdateInstallerCommand, WindowsInstallerPackageKeepsTheLaunchersArgumentsInsideOneProperty) {
   const struct {
     std::vector<std::string> arguments;
     const char* property;
@@ -45,7 +45,7 @@ TEST(InstallerCommand, WindowsInstallerPackageKeepsTheLaunchersArgumentsInsideOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.property);
-    EXPECT_EQ(msiexec_command_tail(R"(C:\Temp\u 1\QV-GAME-setup.msi)", c.arguments),
+    EXPECT_EQ(update_msiexec_command_tail(R"(C:\Temp\u 1\QV-GAME-setup.msi)", c.arguments),
               std::string(R"(/i "C:\Temp\u 1\QV-GAME-setup.msi" /passive /promptrestart AUTOLAUNCHAPP=True )") +
                   c.property);
   }

@@ -1,4 +1,4 @@
-#include "core/installer_command.h"
+#include "core/update_installer_command.h"
 
 #include <iterator>
 
@@ -20,13 +20,13 @@ std::string msiexec_quoted(const std::string& value) {
 
 }  // namespace
 
-std::vector<std::string> installer_arguments(const std::vector<std::string>& launcher_arguments) {
+std::vector<std::string> update_installer_arguments(const std::vector<std::string>& launcher_arguments) {
   std::vector<std::string> out(std::begin(INSTALLER_SWITCHES), std::end(INSTALLER_SWITCHES));
   out.insert(out.end(), launcher_arguments.begin(), launcher_arguments.end());
   return out;
 }
 
-std::string installer_command_tail(const std::vector<std::string>& launcher_arguments) {
+std::string update_installer_command_tail(const std::vector<std::string>& launcher_arguments) {
   std::string out;
   for (const char* name : INSTALLER_SWITCHES) {
     if (!out.empty()) out += ' ';
@@ -36,7 +36,8 @@ std::string installer_command_tail(const std::vector<std::string>& launcher_argu
   return out;
 }
 
-std::string msiexec_command_tail(const std::string& package, const std::vector<std::string>& launcher_arguments) {
+std::string update_msiexec_command_tail(const std::string& package,
+                                        const std::vector<std::string>& launcher_arguments) {
   return "/i " + quote_windows_argument(package) + " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=" +
          msiexec_quoted(windows_command_line(launcher_arguments));
 }
