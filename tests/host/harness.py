@@ -96,6 +96,14 @@ def small_disk(test, folder, mib):
     test.addCleanup(subprocess.run, ["umount", "-l", str(folder)], check=True)
 
 
+def sanitized_host():
+    """Whether the Linux qv-host was built with AddressSanitizer (`make
+    sanitize`): its shadow memory grows with every block the host sets
+    aside, so what the process holds is no longer the host's own."""
+    host = bin_dir() / "qv-host"
+    return host.is_file() and b"__asan_init" in host.read_bytes()
+
+
 def limit_memory(test, host, margin_mib, needed=True):
     """Lets the running Linux `host` map only `margin_mib` MiB beyond what it
     maps now, so a body it cannot hold meets a failing allocation at once

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import PLATFORM_NAME, ROOT, STALL_SETTING, HostTestCase, bin_dir
+from harness import PLATFORM_NAME, ROOT, STALL_SETTING, HostTestCase, bin_dir, sanitized_host
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -37,6 +37,9 @@ def memory_kib(pid, field):
 @unittest.skipIf(PLATFORM_NAME == "wine", "the resident memory of a process under Wine is Wine's as well")
 class AnnouncedLength(HostTestCase):
     def setUp(self):
+        if sanitized_host():
+            self.skipTest("AddressSanitizer's shadow memory for the announced length is held too: "
+                          "the memory measured is not the host's own")
         self.served = self.folder_for_files()
         self.standin_files = (str(self.served),)
         super().setUp()
