@@ -228,7 +228,6 @@ std::optional<std::string> HttpHead::header(std::string_view lower_case_name) co
 struct HttpClient::Kept {
   HttpOptions options;
   bool options_accepted = false;
-  std::optional<std::chrono::milliseconds> stall_limit;
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex idle_mutex;
@@ -300,7 +299,6 @@ class Lease {
 
 HttpClient::HttpClient(const HttpOptions& options) : kept_(std::make_unique<Kept>()) {
   kept_->options = options;
-  kept_->stall_limit = options.stall_limit;
   kept_->share = make_share(kept_->share_locks);
   // Whether libcurl takes these settings is known once, on the first handle.
   Lease first(*kept_);
@@ -332,7 +330,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) const {
   TlsEndWatch tls_end;
   // A request with a time limit of its own ends by it; one without would
   // wait for ever on a peer that went quiet without closing.
-  const auto stall_limit = request.time_limit ? std::nullopt : kept_->stall_limit;
+  const auto stall_limit = request.time_limit ? std::nullopt : kept_->options.stall_limit;
   Transfer transfer{request, response, request.max_redirects > 0, stall_limit, h, tls_end, {}};
 
   // Lines that an empty value removes: libcurl would otherwise wait for a
