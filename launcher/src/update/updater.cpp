@@ -17,6 +17,11 @@
 namespace qv::update {
 namespace {
 
+// The redirects the manifest and the package may follow: fewer than a
+// game's FILE_REDIRECT_LIMIT, as both come from the one update host the
+// build names, not from the file servers a game's release points at.
+constexpr int UPDATER_REDIRECT_LIMIT = 5;
+
 // The updater's own client, built from the first caller's settings and kept
 // for the life of the process, like HTTP_CLIENT.
 const HttpClient& updater_client(const Updater& updater) {
@@ -141,7 +146,7 @@ Result<std::optional<Release>> check(const Updater& updater) {
     HttpRequest request;
     request.url = endpoint;
     request.headers = {"Accept: application/json"};
-    request.max_redirects = 5;
+    request.max_redirects = UPDATER_REDIRECT_LIMIT;
     const HttpResponse response = updater_client(updater).perform(request);
     if (!response.complete()) {
       remembered = transfer_failure(response, "update endpoint");
@@ -172,7 +177,7 @@ Result<HashedBytes> download(const Updater& updater, const Release& release, Hos
   HttpRequest request;
   request.url = release.url;
   request.headers = {"Accept: application/octet-stream"};
-  request.max_redirects = 5;
+  request.max_redirects = UPDATER_REDIRECT_LIMIT;
   request.sink.on_head = [&](const HttpHead& head) {
     announced = head.content_length;
     if (!head.is_success()) return false;  // nothing of an error page is taken as the package
