@@ -104,6 +104,16 @@ def sanitized_host():
     return host.is_file() and b"__asan_init" in host.read_bytes()
 
 
+def status_kib(pid, field):
+    """A memory line of /proc/<pid>/status in KiB ("VmSize", "VmRSS", the
+    peak "VmHWM"); a line that is not there fails the test rather than
+    reading as nothing."""
+    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    raise AssertionError(f"no {field} for {pid}")
+
+
 def limit_memory(test, host, margin_mib, needed=True):
     """Lets the running Linux `host` map only `margin_mib` MiB beyond what it
     maps now, so a body it cannot hold meets a failing allocation at once
@@ -114,9 +124,7 @@ def limit_memory(test, host, margin_mib, needed=True):
         if needed:
             test.skipTest("an address-space limit is set on a Linux process only")
         return
-    with open(f"/proc/{host.proc.pid}/status") as status:
-        mapped_kib = next(int(line.split()[1]) for line in status if line.startswith("VmSize:"))
-    limit = (mapped_kib + margin_mib * 1024) * 1024
+    limit = (status_kib(host.proc.pid, "VmSize") + margin_mib * 1024) * 1024
     resource.prlimit(host.proc.pid, resource.RLIMIT_AS, (limit, limit))
 
 

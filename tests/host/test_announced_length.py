@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import PLATFORM_NAME, ROOT, STALL_SETTING, HostTestCase, bin_dir, sanitized_host
+from harness import PLATFORM_NAME, ROOT, STALL_SETTING, HostTestCase, bin_dir, sanitized_host, status_kib
 
 sys.path.insert(0, str(ROOT / "tests" / "standin"))
 from game_releases import SigningKey, publish  # noqa: E402
@@ -25,13 +25,6 @@ ANNOUNCED = 3 * 1024 ** 3
 BOUND = 64 * 1024 * 1024
 PIECE = 1024
 PIECES = 16  # 0.15 s apart: the body takes about 2.3 s to trickle in
-
-
-def memory_kib(pid, field):
-    for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    raise AssertionError(f"no {field} for {pid}")
 
 
 @unittest.skipIf(PLATFORM_NAME == "wine", "the resident memory of a process under Wine is Wine's as well")
@@ -100,12 +93,12 @@ class AnnouncedLength(HostTestCase):
             extra, cmd, args, sent = case()
             host = self.start_host([STALL_SETTING, *extra])
             host.ok("app_version")
-            before = memory_kib(host.proc.pid, "VmRSS")
+            before = status_kib(host.proc.pid, "VmRSS")
             running.append((case.__name__, host, host.send(cmd, args), before, sent))
         for name, host, call, before, sent in running:
             with self.subTest(name):
                 host.wait(call)  # whatever the answer: the host lived to give it
-                grown = (memory_kib(host.proc.pid, "VmHWM") - before) * 1024
+                grown = (status_kib(host.proc.pid, "VmHWM") - before) * 1024
                 self.assertLessEqual(grown, sent + BOUND, f"{grown / 2 ** 20:.0f} MiB held for {sent} bytes")
 
 
